@@ -1,0 +1,151 @@
+// The simulator's kernel: virtual clocks, the main run loop and the background
+// queues, run deterministically.
+//
+// Exactly one thread runs at a time. The main thread runs the scheduler; background
+// jobs run on real worker threads that take the baton from it and give it back when
+// they finish or call something that takes time in the simulated world. Pending work
+// is kept in two heaps ordered by (virtual time, scheduling order): main-thread items
+// (timers, main-queue blocks, scripted input) and background items (job starts, job
+// resumptions, the world's own timed changes). The earliest item always runs next.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <semaphore>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+struct Worker;
+using Nanos = std::int64_t;
+
+constexpr Nanos kNanosPerSecond = 1'000'000'000;
+// Seconds to nanoseconds, truncated towards zero (as the platform's delayed calls do).
+Nanos SecondsToNanosTruncated(double seconds);
+// Seconds to nanoseconds, rounded to the nearest (timers and world costs).
+Nanos SecondsToNanos(double seconds);
+
+// A condition a thread can wait for in virtual time: a child process ending, say.
+class Signal {
+ public:
+  bool fired() const { return fired_; }
+
+ private:
+  friend class Kernel;
+  bool fired_ = false;
+  std::vector<Worker*> waiters_;
+};
+
+class Kernel {
+ public:
+  // The fixed instant every run starts at: 2026-01-01 09:00:00 UTC.
+  static constexpr double kStartReferenceSeconds = 788950800.0;
+  // The media clock at that instant.
+  static constexpr double kStartMediaSeconds = 1000.0;
+
+  explicit Kernel(std::uint64_t seed = 1);
+  ~Kernel();
+  Kernel(const Kernel&) = delete;
+  Kernel& operator=(const Kernel&) = delete;
+
+  // The kernel the platform functions use; exactly one exists at a time.
+  static Kernel& current();
+  static bool exists();
+
+  // Virtual time since the start, and the two clocks derived from it.
+  Nanos now() const { return now_; }
+  double referenceSeconds() const;
+  double mediaSeconds() const;
+
+  // Main-thread work at an absolute virtual time (never earlier than now).
+  // `cancelled`, when given, is checked just before the block would run.
+  void atMain(Nanos when, std::function<void()> block,
+              std::shared_ptr<std::atomic<bool>> cancelled = nullptr);
+  void afterMain(Nanos delay, std::function<void()> block) { atMain(now_ + delay, std::move(block)); }
+  // A background job, started on a worker thread at the current virtual time.
+  void startJob(std::function<void()> job);
+  // A change of the simulated world at a virtual time; it runs on whichever thread
+  // drives the scheduler and must not take time itself.
+  void atWorld(Nanos when, std::function<void()> change);
+
+  // An operation that takes `cost` of virtual time. On a worker: the job yields and
+  // resumes at now + cost. On the main thread: the clock advances by `cost` and the
+  // background work and world changes due meanwhile run, but no main-thread work.
+  void spend(Nanos cost);
+  // Waits until `signal` fires; on the main thread background work runs meanwhile.
+  void wait(const std::shared_ptr<Signal>& signal);
+  // Fires a signal: its waiters resume at the current virtual time.
+  void fire(const std::shared_ptr<Signal>& signal);
+
+  // Runs everything due up to `until`, then sets the clock to `until`.
+  void runUntil(Nanos until);
+  // Runs until nothing is pending or the clock would pass `limit`; true when idle.
+  bool runUntilIdle(Nanos limit);
+  // Ends the current run: the program has terminated. Pending work stays unrun.
+  void stop() { stopped_ = true; }
+  bool stopped() const { return stopped_; }
+  bool idle() const;
+
+  bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
+  // Makes the calling thread the main thread (the one that drives the scheduler).
+  void adoptMainThread() { mainThread_ = std::this_thread::get_id(); }
+
+  std::uint64_t seed() const { return seed_; }
+  // The simulator's one random source.
+  std::mt19937_64& random() { return random_; }
+
+  // Counts, for tests and benchmarks.
+  std::uint64_t itemsRun() const { return itemsRun_; }
+  std::size_t workerThreads() const { return workers_.size(); }
+
+ private:
+  struct Item {
+    Item(Nanos t, std::function<void()> b) : time(t), block(std::move(b)) {}
+    Nanos time;
+    std::uint64_t seq = 0;
+    std::function<void()> block;  // main block, world change or job body
+    Worker* resume = nullptr;     // a parked job to resume
+    bool job = false;             // `block` runs on a worker
+    std::shared_ptr<std::atomic<bool>> cancelled;
+  };
+  struct Later {
+    bool operator()(const Item& a, const Item& b) const {
+      return a.time != b.time ? a.time > b.time : a.seq > b.seq;
+    }
+  };
+
+  void push(std::vector<Item>& heap, Item item);
+  Item pop(std::vector<Item>& heap);
+  void runItem(Item& item, bool isMain);
+  void runOnWorker(Item& item);
+  bool stepBackground(Nanos limit);
+  void parkCurrentWorker();
+  void workerLoop(Worker* w);
+  void shutdown();
+
+  Nanos now_ = 0;
+  std::uint64_t seq_ = 0;
+  std::vector<Item> main_;
+  std::vector<Item> background_;
+  std::mutex queueMutex_;
+  bool stopped_ = false;
+  bool shuttingDown_ = false;
+  std::thread::id mainThread_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<Worker*> idleWorkers_;
+  std::binary_semaphore back_{0};
+  std::uint64_t seed_;
+  std::mt19937_64 random_;
+  std::uint64_t itemsRun_ = 0;
+};
+
+// Thrown inside a parked job when the kernel is destroyed, to unwind it.
+struct KernelShutdown {};
+
+}  // namespace sim

@@ -1,0 +1,135 @@
+#include "app/Log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/Dispatch.h"
+#include "platform/Process.h"
+
+namespace {
+
+struct LogFile {
+  std::mutex mutex;
+  std::FILE* file = nullptr;
+};
+
+LogFile& TheLog() {
+  static LogFile log;
+  return log;
+}
+
+// A new process starts with no log file open.
+const bool kLogResets = OnProcessStart([] {
+  LogFile& log = TheLog();
+  std::lock_guard lock(log.mutex);
+  if (log.file) std::fclose(log.file);
+  log.file = nullptr;
+});
+
+std::string LogPath() {
+  bool debug = ProcessArguments().size() >= 2;
+  return NSHomeDirectory() + (debug ? "/Library/Logs/Mirelo-debug.log" : "/Library/Logs/Mirelo.log");
+}
+
+// Formats one conversion spec with one argument, coercing the argument to what the
+// conversion expects so a mismatch cannot misread memory.
+std::string FormatOne(const std::string& spec, const LogArg& a) {
+  char conv = spec.back();
+  char buf[512];
+  switch (conv) {
+    case 'd':
+    case 'i': {
+      long long v = a.kind == LogArg::Kind::Signed     ? a.i
+                    : a.kind == LogArg::Kind::Unsigned ? static_cast<long long>(a.u)
+                    : a.kind == LogArg::Kind::Real     ? static_cast<long long>(a.d)
+                                                       : 0;
+      std::string s = spec.substr(0, spec.size() - 1);
+      // Drop length modifiers; the value is passed as long long.
+      while (!s.empty() && (s.back() == 'l' || s.back() == 'h' || s.back() == 'z' ||
+                            s.back() == 'j' || s.back() == 't' || s.back() == 'q'))
+        s.pop_back();
+      std::snprintf(buf, sizeof buf, (s + "lld").c_str(), v);
+      return buf;
+    }
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o': {
+      unsigned long long v = a.kind == LogArg::Kind::Unsigned ? a.u
+                             : a.kind == LogArg::Kind::Signed ? static_cast<unsigned long long>(a.i)
+                             : a.kind == LogArg::Kind::Real   ? static_cast<unsigned long long>(a.d)
+                                                              : 0;
+      std::string s = spec.substr(0, spec.size() - 1);
+      while (!s.empty() && (s.back() == 'l' || s.back() == 'h' || s.back() == 'z' ||
+                            s.back() == 'j' || s.back() == 't' || s.back() == 'q'))
+        s.pop_back();
+      std::snprintf(buf, sizeof buf, (s + "ll" + conv).c_str(), v);
+      return buf;
+    }
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+    case 'e':
+    case 'E': {
+      double v = a.kind == LogArg::Kind::Real       ? a.d
+                 : a.kind == LogArg::Kind::Signed   ? static_cast<double>(a.i)
+                 : a.kind == LogArg::Kind::Unsigned ? static_cast<double>(a.u)
+                                                    : 0;
+      std::string s = spec;
+      s.erase(std::remove(s.begin(), s.end(), 'l'), s.end());
+      std::snprintf(buf, sizeof buf, s.c_str(), v);
+      return buf;
+    }
+    case 's':
+    case '@':
+      return a.kind == LogArg::Kind::Text ? a.s : FormatOne("%g", a);
+    case 'c':
+      return std::string(1, static_cast<char>(a.kind == LogArg::Kind::Signed ? a.i : a.u));
+  }
+  return spec;
+}
+
+}  // namespace
+
+std::string FormatLog(const char* format, const std::vector<LogArg>& args) {
+  std::string out;
+  std::size_t next = 0;
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') {
+      out += *p;
+      continue;
+    }
+    if (p[1] == '%') {
+      out += '%';
+      ++p;
+      continue;
+    }
+    // A conversion: flags, width, precision, length, then the conversion character.
+    std::string spec = "%";
+    const char* q = p + 1;
+    while (*q && std::string("-+ #0123456789.lhzjtq").find(*q) != std::string::npos) spec += *q++;
+    if (!*q) {
+      out += spec;
+      break;
+    }
+    spec += *q;
+    out += next < args.size() ? FormatOne(spec, args[next]) : std::string("(missing)");
+    ++next;
+    p = q;
+  }
+  return out;
+}
+
+void LogLine(const std::string& message) {
+  (void)kLogResets;
+  LogFile& log = TheLog();
+  std::lock_guard lock(log.mutex);
+  if (!log.file) {
+    log.file = std::fopen(LogPath().c_str(), "w");
+    if (!log.file) return;
+  }
+  std::fprintf(log.file, "%.3f %s\n", CFAbsoluteTimeGetCurrent(), message.c_str());
+  std::fflush(log.file);
+}

@@ -1,0 +1,86 @@
+// Colours, bitmaps and images.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Geometry.h"
+
+// An sRGB colour with alpha, components in 0...1.
+struct CGColor {
+  double red = 0, green = 0, blue = 0, alpha = 1;
+  static constexpr CGColor rgb(double r, double g, double b, double a = 1) { return {r, g, b, a}; }
+  static constexpr CGColor white(double w, double a = 1) { return {w, w, w, a}; }
+  static constexpr CGColor black() { return {0, 0, 0, 1}; }
+  static constexpr CGColor clear() { return {0, 0, 0, 0}; }
+  friend bool operator==(const CGColor&, const CGColor&) = default;
+};
+
+// Pixels of a picture, rows from the top. Samples are 8 bits; 3 samples (RGB) or 4
+// (RGBA, or ARGB when `alphaFirst`).
+class NSBitmapImageRep {
+ public:
+  NSBitmapImageRep(int pixelsWide, int pixelsHigh, int samplesPerPixel, bool hasAlpha,
+                   bool alphaFirst = false);
+
+  int pixelsWide() const { return pixelsWide_; }
+  int pixelsHigh() const { return pixelsHigh_; }
+  int bitsPerSample() const { return 8; }
+  int samplesPerPixel() const { return samplesPerPixel_; }
+  int bytesPerRow() const { return bytesPerRow_; }
+  bool hasAlpha() const { return hasAlpha_; }
+  bool alphaFirst() const { return alphaFirst_; }
+  const std::uint8_t* bitmapData() const { return data_.data(); }
+  std::uint8_t* bitmapData() { return data_.data(); }
+  std::size_t byteCount() const { return data_.size(); }
+
+  // The colour at a pixel (x from the left, y from the top), samples divided by 255.
+  CGColor colorAt(int x, int y) const;
+
+  // Decodes PNG bytes; none when they are not a readable PNG.
+  static std::shared_ptr<NSBitmapImageRep> imageRepWithData(const std::vector<std::uint8_t>& png);
+  static std::shared_ptr<NSBitmapImageRep> imageRepWithContentsOfFile(const std::string& path);
+  // Encodes as PNG; none when encoding fails.
+  std::optional<std::vector<std::uint8_t>> pngRepresentation() const;
+
+ private:
+  int pixelsWide_, pixelsHigh_, samplesPerPixel_, bytesPerRow_;
+  bool hasAlpha_, alphaFirst_;
+  std::vector<std::uint8_t> data_;
+};
+
+// An image of a size in points, drawn from a bitmap (pixels = points x scale) or, for
+// the system's symbols, from a drawing of the backend's.
+class NSImage {
+ public:
+  NSImage(CGSize size, std::shared_ptr<NSBitmapImageRep> bitmap)
+      : size_(size), bitmap_(std::move(bitmap)) {}
+
+  CGSize size() const { return size_; }
+  void setSize(CGSize s) { size_ = s; }
+  const std::shared_ptr<NSBitmapImageRep>& bitmap() const { return bitmap_; }
+  // For symbol images: the symbol's name (the backend draws it).
+  const std::string& symbolName() const { return symbolName_; }
+  bool isTemplate() const { return template_; }
+  void setTemplate(bool t) { template_ = t; }
+
+  // A system symbol by name, none when the system has no such symbol.
+  static std::shared_ptr<NSImage> imageWithSystemSymbolName(const std::string& name);
+  // A PNG file at 1 pixel per point (or 2 for files named "@2x"); none when unreadable.
+  static std::shared_ptr<NSImage> imageWithContentsOfFile(const std::string& path);
+  // An image of a bitmap at a scale (pixels per point).
+  static std::shared_ptr<NSImage> withBitmap(std::shared_ptr<NSBitmapImageRep> bitmap,
+                                             double scale = 1);
+
+  NSImage(CGSize size, std::string symbolName)
+      : size_(size), symbolName_(std::move(symbolName)), template_(true) {}
+
+ private:
+  CGSize size_;
+  std::shared_ptr<NSBitmapImageRep> bitmap_;
+  std::string symbolName_;
+  bool template_ = false;
+};
