@@ -1,0 +1,377 @@
+// The Dock's records and settings: stored enums, icon keys and equality, and the
+// registered defaults with their reading rules.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dock/model/DockIcon.h"
+#include "dock/model/DockPaths.h"
+#include "dock/model/DockPlaces.h"
+#include "dock/model/DockPrefs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- Stored enums ----
+
+template <typename E>
+void ExpectStoredForm(const std::vector<std::string>& names) {
+  ASSERT_EQ(AllCases<E>().size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    E value = AllCases<E>()[i];
+    EXPECT_EQ(RawValue(value), names[i]);
+    EXPECT_EQ(FromRaw<E>(names[i]), value);
+    // Only the exact name: no other case, no padding, no prefix.
+    std::string upper = names[i];
+    upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
+    for (const std::string& near : {upper, " " + names[i], names[i] + " ", names[i] + "\n",
+                                    names[i].substr(0, names[i].size() - 1)})
+      EXPECT_EQ(FromRaw<E>(near), std::nullopt) << '"' << near << '"';
+  }
+  EXPECT_EQ(FromRaw<E>(""), std::nullopt);
+}
+
+TEST(DockPlaces, CasesInOrderStoredAsTheirNames) {
+  ExpectStoredForm<KeptPlace>({"left", "right"});
+  ExpectStoredForm<OpenPlace>({"left", "middle", "right"});
+  ExpectStoredForm<TrashPlace>({"left", "right", "hidden"});
+  ExpectStoredForm<DockShowMode>({"operate", "always"});
+  EXPECT_EQ(FromRaw<KeptPlace>("middle"), std::nullopt);
+  EXPECT_EQ(FromRaw<OpenPlace>("hidden"), std::nullopt);
+}
+
+// ---- Icon keys ----
+
+DockIcon App(std::optional<std::string> url, std::optional<std::string> bundleID,
+             std::string name) {
+  DockIcon icon;
+  icon.kind = DockIcon::Kind::app;
+  icon.group = DockLayout::Group::kept;
+  icon.url = std::move(url);
+  icon.bundleID = std::move(bundleID);
+  icon.name = std::move(name);
+  return icon;
+}
+
+TEST(DockIcon, TrashIsKeyedTrashWhateverItHolds) {
+  DockIcon trash;
+  trash.kind = DockIcon::Kind::trash;
+  trash.group = DockLayout::Group::trash;
+  trash.name = "废纸篓";
+  EXPECT_EQ(trash.key(), "trash");
+  trash.url = "/Applications/Notes.app";
+  trash.bundleID = "local.notes";
+  EXPECT_EQ(trash.key(), "trash");
+}
+
+TEST(DockIcon, KeyFallsBackFromLocationToBundleIDToName) {
+  EXPECT_EQ(App("/Applications/Notes.app/", "local.notes", "Notes").key(),
+            "/Applications/Notes.app");
+  EXPECT_EQ(App(std::nullopt, "local.notes", "Notes").key(), "local.notes");
+  EXPECT_EQ(App(std::nullopt, std::nullopt, "Notes").key(), "Notes");
+  EXPECT_EQ(App(std::nullopt, std::nullopt, "废纸篓").key(), "废纸篓");
+}
+
+// A temporary folder holding Real/Apps/Notes.app (a real folder), Apps -> Real/Apps and
+// Up -> Real/Apps/Notes.app/Contents (symbolic links).
+class DockPathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("mirelo-dock-paths-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "Real/Apps/Notes.app/Contents");
+    fs::create_directory_symlink(root_ / "Real/Apps", root_ / "Apps");
+    fs::create_directory_symlink("Real/Apps/Notes.app/Contents", root_ / "Up");
+    real_ = (fs::canonical(root_) / "Real/Apps/Notes.app").string();
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string At(const std::string& relative) const { return (root_ / relative).string(); }
+
+  fs::path root_;
+  std::string real_;  // the bundle's own path, every link resolved
+};
+
+TEST_F(DockPathsTest, LocationsNamingTheSameBundleGiveOneKey) {
+  const std::vector<std::string> spellings = {
+      At("Real/Apps/Notes.app"),
+      At("Real/Apps/Notes.app/"),           // a folder's location ends in a slash
+      At("Apps/Notes.app"),                 // through a link to a folder
+      At("Real/./Apps/../Apps/Notes.app"),  // "." and ".." steps
+      At("Real//Apps/Notes.app"),           // a doubled separator
+      At("Apps/Notes.app/Contents/../../Notes.app"),
+  };
+  for (const auto& path : spellings) {
+    EXPECT_EQ(App(path, "local.notes", "Notes").key(), real_) << path;
+    EXPECT_EQ(NormalizedPath(path), real_) << path;
+  }
+  EXPECT_EQ(App(At("Apps/Notes.app"), std::nullopt, "Notes"),
+            App(At("Apps/Notes.app"), std::nullopt, "Notes"));
+}
+
+TEST_F(DockPathsTest, DotDotStepsAreTakenBeforeLinksAreResolved) {
+  // Through the link, Up/.. would be the bundle; as written it is the temporary folder.
+  const std::string root = fs::canonical(root_).string();
+  EXPECT_EQ(NormalizedPath(At("Up/..")), root);
+  EXPECT_EQ(NormalizedPath(At("Up/../Apps/Notes.app")), real_);
+}
+
+TEST_F(DockPathsTest, MissingBundlesKeepTheirStandardizedPath) {
+  const std::string root = fs::canonical(root_).string();
+  // The existing part's links resolve; the missing rest is only standardized.
+  EXPECT_EQ(NormalizedPath(At("Apps/Gone.app/")), root + "/Real/Apps/Gone.app");
+  EXPECT_EQ(NormalizedPath(At("Apps/Gone.app/./x/..")), root + "/Real/Apps/Gone.app");
+  EXPECT_EQ(NormalizedPath("/"), "/");
+  EXPECT_EQ(NormalizedPath(""), "");
+}
+
+TEST_F(DockPathsTest, RelativeLocationsAreTakenFromTheCurrentFolder) {
+  const fs::path before = fs::current_path();
+  fs::current_path(root_ / "Apps");
+  const std::string key = App("Notes.app", std::nullopt, "Notes").key();
+  fs::current_path(before);
+  EXPECT_EQ(key, real_);
+}
+
+// ---- Equality ----
+
+TEST(DockIcon, EqualOnlyWhenEveryFieldIsEqual) {
+  DockIcon base = App("/Applications/Notes.app", "local.notes", "Notes");
+  base.running = {101, 202};
+  base.isFront = true;
+  base.badge = "3";
+  EXPECT_EQ(base, DockIcon(base));
+
+  const std::vector<std::pair<const char*, std::function<void(DockIcon&)>>> changes = {
+      {"kind", [](DockIcon& i) { i.kind = DockIcon::Kind::trash; }},
+      {"group", [](DockIcon& i) { i.group = DockLayout::Group::open; }},
+      {"url absent", [](DockIcon& i) { i.url.reset(); }},
+      {"url other", [](DockIcon& i) { i.url = "/Applications/Mail.app"; }},
+      {"bundleID absent", [](DockIcon& i) { i.bundleID.reset(); }},
+      {"bundleID empty", [](DockIcon& i) { i.bundleID = ""; }},
+      {"name", [](DockIcon& i) { i.name = "Mail"; }},
+      {"running reordered",
+       [](DockIcon& i) {
+         i.running = {202, 101};
+       }},
+      {"running shorter", [](DockIcon& i) { i.running = {101}; }},
+      {"running empty", [](DockIcon& i) { i.running.clear(); }},
+      {"isFront", [](DockIcon& i) { i.isFront = false; }},
+      {"badge absent", [](DockIcon& i) { i.badge.reset(); }},
+      {"badge other", [](DockIcon& i) { i.badge = "4"; }},
+      {"trashFull", [](DockIcon& i) { i.trashFull = true; }},
+  };
+  for (const auto& [what, change] : changes) {
+    DockIcon other = base;
+    change(other);
+    EXPECT_FALSE(base == other) << what;
+    EXPECT_TRUE(base != other) << what;
+  }
+
+  // Lists of icons: same length and pairwise equal, in order.
+  DockIcon mail = App("/Applications/Mail.app", "local.mail", "Mail");
+  EXPECT_EQ(std::vector<DockIcon>({base, mail}), std::vector<DockIcon>({base, mail}));
+  EXPECT_NE(std::vector<DockIcon>({base, mail}), std::vector<DockIcon>({mail, base}));
+  EXPECT_NE(std::vector<DockIcon>({base, mail}), std::vector<DockIcon>({base}));
+}
+
+// ---- Settings ----
+
+TEST(DockPrefs, DefaultsListTheFourteenKeysInOrder) {
+  const std::vector<std::string> expected = {
+      "DockEnabled",        "DockShowMode",        "DockShowPinned",   "DockKeptPlace",
+      "DockOpenPlace",      "DockTrashPlace",      "DockIconGap",      "DockHoldToQuit",
+      "DockDoubleTapHides", "DockShowBreakButton", "DockBreakSeconds", "DockShowFitButton",
+      "DockYieldToFn",      "DockYieldToCapture",
+  };
+  EXPECT_EQ(std::vector<std::string>(DockPrefs::keys().begin(), DockPrefs::keys().end()), expected);
+  const PlistDict& d = DockPrefs::defaults();
+  EXPECT_EQ(&d, &DockPrefs::defaults());  // built once
+  const PlistDict registered = {
+      {"DockEnabled", true},        {"DockShowMode", "operate"},
+      {"DockShowPinned", true},     {"DockKeptPlace", "left"},
+      {"DockOpenPlace", "left"},    {"DockTrashPlace", "right"},
+      {"DockIconGap", 8},           {"DockHoldToQuit", 2.0},
+      {"DockDoubleTapHides", true}, {"DockShowBreakButton", true},
+      {"DockBreakSeconds", 20},     {"DockShowFitButton", false},
+      {"DockYieldToFn", true},      {"DockYieldToCapture", true},
+  };
+  EXPECT_EQ(d, registered);
+  // Stored types as registered: two integers, one real.
+  EXPECT_EQ(d.at("DockIconGap").type(), PlistValue::Type::Integer);
+  EXPECT_EQ(d.at("DockBreakSeconds").type(), PlistValue::Type::Integer);
+  EXPECT_EQ(d.at("DockHoldToQuit").type(), PlistValue::Type::Real);
+  EXPECT_EQ(d.count("DockSetupPromptShown"), 0u);
+  EXPECT_EQ(d.count("DockOfferedToQuitStandalone"), 0u);
+}
+
+// A user-defaults store of the test's own: registered values under stored ones, the
+// platform's conversions on top.
+class MemoryDefaults : public NSUserDefaults {
+ public:
+  void registerDefaults(const PlistDict& defaults) override {
+    for (const auto& [key, value] : defaults)
+      registered_[key] = value;
+  }
+  std::optional<PlistValue> objectForKey(const std::string& key) const override {
+    if (auto it = stored_.find(key); it != stored_.end()) return it->second;
+    if (auto it = registered_.find(key); it != registered_.end()) return it->second;
+    return std::nullopt;
+  }
+  void setObject(const PlistValue& value, const std::string& key) override { stored_[key] = value; }
+  void removeObjectForKey(const std::string& key) override { stored_.erase(key); }
+  bool synchronize() override { return true; }
+
+ private:
+  PlistDict registered_, stored_;
+};
+
+class DockPrefsTest : public ::testing::Test {
+ protected:
+  NSUserDefaults& store() { return store_; }
+
+ private:
+  MemoryDefaults store_;
+};
+
+std::string Text(bool b) {
+  return b ? "true" : "false";
+}
+std::string Text(double d) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", d);
+  return buf;
+}
+template <typename E>
+std::string Text(E e) {
+  return std::string(RawValue(e));
+}
+
+// Every setting as the program reads it, with its reading when nothing is stored and a
+// stored value other than the default with its reading.
+struct Setting {
+  const char* key;
+  std::function<std::string(const NSUserDefaults&)> read;
+  std::string byDefault;
+  PlistValue other;
+  std::string otherRead;
+};
+
+const std::vector<Setting>& Settings() {
+  static const std::vector<Setting> settings = {
+      {"DockEnabled", [](auto& s) { return Text(DockPrefs::enabled(s)); }, "true", false, "false"},
+      {"DockShowMode", [](auto& s) { return Text(DockPrefs::showMode(s)); }, "operate", "always",
+       "always"},
+      {"DockShowPinned", [](auto& s) { return Text(DockPrefs::showsPinned(s)); }, "true", false,
+       "false"},
+      {"DockKeptPlace", [](auto& s) { return Text(DockPrefs::keptPlace(s)); }, "left", "right",
+       "right"},
+      {"DockOpenPlace", [](auto& s) { return Text(DockPrefs::openPlace(s)); }, "left", "middle",
+       "middle"},
+      {"DockTrashPlace", [](auto& s) { return Text(DockPrefs::trashPlace(s)); }, "right", "hidden",
+       "hidden"},
+      {"DockIconGap", [](auto& s) { return Text(DockPrefs::iconGap(s)); }, "8", 14, "14"},
+      {"DockHoldToQuit", [](auto& s) { return Text(DockPrefs::holdToQuit(s)); }, "2", 0, "0"},
+      {"DockDoubleTapHides", [](auto& s) { return Text(DockPrefs::doubleTapHides(s)); }, "true",
+       false, "false"},
+      {"DockShowBreakButton", [](auto& s) { return Text(DockPrefs::showsBreakButton(s)); }, "true",
+       false, "false"},
+      {"DockBreakSeconds", [](auto& s) { return Text(DockPrefs::breakSeconds(s)); }, "20", 60,
+       "60"},
+      {"DockShowFitButton", [](auto& s) { return Text(DockPrefs::showsFitButton(s)); }, "false",
+       true, "true"},
+      {"DockYieldToFn", [](auto& s) { return Text(DockPrefs::yieldsToFn(s)); }, "true", false,
+       "false"},
+      {"DockYieldToCapture", [](auto& s) { return Text(DockPrefs::yieldsToCapture(s)); }, "true",
+       false, "false"},
+  };
+  return settings;
+}
+
+TEST_F(DockPrefsTest, NothingStoredReadsTheRegisteredDefaults) {
+  DockPrefs::registerDefaults(store());
+  ASSERT_EQ(Settings().size(), DockPrefs::keys().size());
+  for (const auto& setting : Settings()) {
+    EXPECT_EQ(store().objectForKey(setting.key), DockPrefs::defaults().at(setting.key))
+        << setting.key;
+    EXPECT_EQ(setting.read(store()), setting.byDefault) << setting.key;
+  }
+  EXPECT_FALSE(store().boolForKey(DockPrefs::kSetupPromptShown));
+  EXPECT_FALSE(store().boolForKey(DockPrefs::kOfferedToQuitStandalone));
+}
+
+// Each reading follows its own key and no other.
+TEST_F(DockPrefsTest, EachSettingReadsItsOwnKey) {
+  DockPrefs::registerDefaults(store());
+  for (const auto& changed : Settings()) {
+    store().setObject(changed.other, changed.key);
+    for (const auto& setting : Settings()) {
+      EXPECT_EQ(setting.read(store()), &setting == &changed ? setting.otherRead : setting.byDefault)
+          << setting.key << " with " << changed.key << " stored";
+    }
+    store().removeObjectForKey(changed.key);
+  }
+}
+
+TEST_F(DockPrefsTest, StoredValuesThatNameNoCaseReadAsTheUsualCase) {
+  DockPrefs::registerDefaults(store());
+  struct Case {
+    const char* key;
+    PlistValue stored;
+    std::string reads;
+  };
+  const std::vector<Case> cases = {
+      {"DockTrashPlace", "left", "left"},
+      {"DockTrashPlace", "sideways", "right"},
+      {"DockTrashPlace", "Hidden", "right"},
+      {"DockTrashPlace", "", "right"},
+      {"DockTrashPlace", 1, "right"},
+      {"DockKeptPlace", "sideways", "left"},
+      {"DockKeptPlace", "Right", "left"},
+      {"DockKeptPlace", "middle", "left"},
+      {"DockOpenPlace", "sideways", "left"},
+      {"DockOpenPlace", "right", "right"},
+      {"DockOpenPlace", "middle ", "left"},
+      {"DockOpenPlace", true, "left"},
+      {"DockShowMode", "sideways", "operate"},
+      {"DockShowMode", "Always", "operate"},
+      {"DockBreakSeconds", 2, "5"},
+      {"DockBreakSeconds", 4.5, "5"},
+      {"DockBreakSeconds", 5, "5"},
+      {"DockBreakSeconds", -30, "5"},
+      {"DockBreakSeconds", "soon", "5"},
+      {"DockBreakSeconds", "nan", "5"},
+      {"DockBreakSeconds", "12.5", "12.5"},
+      {"DockIconGap", "4", "4"},
+      {"DockHoldToQuit", 1, "1"},
+  };
+  for (const auto& c : cases) {
+    store().setObject(c.stored, c.key);
+    for (const auto& setting : Settings()) {
+      if (std::string(setting.key) == c.key) {
+        EXPECT_EQ(setting.read(store()), c.reads) << c.key;
+      }
+    }
+    store().removeObjectForKey(c.key);
+  }
+}
+
+// Before the Dock registers its defaults (or if it never does), missing values read as the
+// usual cases all the same.
+TEST_F(DockPrefsTest, MissingValuesWithoutRegistrationReadAsTheUsualCase) {
+  EXPECT_EQ(DockPrefs::showMode(store()), DockShowMode::operate);
+  EXPECT_EQ(DockPrefs::keptPlace(store()), KeptPlace::left);
+  EXPECT_EQ(DockPrefs::openPlace(store()), OpenPlace::left);
+  EXPECT_EQ(DockPrefs::trashPlace(store()), TrashPlace::right);
+  EXPECT_EQ(DockPrefs::breakSeconds(store()), 5);
+}
+
+}  // namespace
