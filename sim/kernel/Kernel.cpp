@@ -205,6 +205,7 @@ void Kernel::runUntil(Nanos until) {
     bool takeMain = haveMain && (!haveBackground || !Later{}(main_.front(), background_.front()));
     Item item = pop(takeMain ? main_ : background_);
     runItem(item, takeMain);
+    if (takeMain && afterMainItem) afterMainItem();
   }
   if (!stopped_) now_ = std::max(now_, until);
 }
@@ -221,6 +222,7 @@ bool Kernel::runUntilIdle(Nanos limit) {
 }
 
 void Kernel::shutdown() {
+  if (shuttingDown_) return;
   stopped_ = true;
   // Let parked jobs and pending world changes finish, ignoring main-thread work.
   Nanos limit = now_ + kDrainLimit;

@@ -100,6 +100,13 @@ class Kernel {
   // The simulator's one random source.
   std::mt19937_64& random() { return random_; }
 
+  // Called after each main-thread item has run (the display lays out changed views).
+  std::function<void()> afterMainItem;
+
+  // Lets parked background jobs finish (main-thread work stays unrun) and ends every
+  // worker thread; the destructor does it too.
+  void shutdown();
+
   // Counts, for tests and benchmarks.
   std::uint64_t itemsRun() const { return itemsRun_; }
   std::size_t workerThreads() const { return workers_.size(); }
@@ -127,7 +134,6 @@ class Kernel {
   bool stepBackground(Nanos limit);
   void parkCurrentWorker();
   void workerLoop(Worker* w);
-  void shutdown();
 
   Nanos now_ = 0;
   std::uint64_t seq_ = 0;

@@ -40,6 +40,9 @@ struct Element {
   std::string title;
   std::string description;
   std::string subrole;
+  std::string symbol;  // a system symbol drawn instead of the title (Control Strip buttons)
+  std::string url;          // "AXURL" (the system Dock's items), empty: none
+  std::string statusLabel;  // "AXStatusLabel" (a Dock item's badge), empty: none
   CGRect frame;
   std::vector<std::shared_ptr<Element>> children;
 

@@ -20,10 +20,12 @@
 #include "platform/Image.h"
 #include "platform/LoginItem.h"
 #include "platform/Menu.h"
+#include "platform/Process.h"
 #include "platform/PropertyList.h"
 #include "platform/Screens.h"
 #include "platform/TouchBar.h"
 #include "platform/Window.h"
+#include "render/Compositor.h"
 #include "world/Elements.h"
 
 class NSRunningApplication;
@@ -42,6 +44,8 @@ class Transcript {
   // Lines containing a piece of text, in order.
   std::vector<std::string> matching(const std::string& piece) const;
   bool contains(const std::string& piece) const { return !matching(piece).empty(); }
+  // Told every line as it is added (mirelo-sim prints them).
+  std::function<void(const std::string& line)> echo;
 
  private:
   Kernel& kernel_;
@@ -81,6 +85,8 @@ struct SimApp {
   bool modalPresented = false;
   // Its items in the Control Strip tray; a tap on one brings its modal bar up.
   std::vector<ElementPtr> trayItems;
+  // What its application element answers for "AXChildren" (the system Dock's list).
+  ElementPtr accessibilityChildren;
   // The platform's object for it (made on first use, answers live).
   std::shared_ptr<NSRunningApplication> handle;
 };
@@ -149,6 +155,10 @@ class TouchBarServer {
   bool asleep = false;
   double nits = 420;
   bool closeBoxShown = true;
+  // The system answers the private presentation and tray class methods.
+  bool privateMethods = true;
+  // Properties the program set on its window-server connection.
+  PlistDict connectionProperties;
 
   bool present() const;
   CGRect placementRect(std::int64_t placement) const;
@@ -179,10 +189,28 @@ class TouchBarServer {
 
   // Touches: posted by the program (id 0) or real fingers of a script.
   void touch(std::uint64_t finger, std::int64_t activity, double x);
+  // Every touch event the bar received, in order.
+  struct Received {
+    double seconds = 0;  // virtual time since the start
+    std::uint64_t finger = 0;
+    std::int64_t activity = 0;  // 1 down, 6 moved, 2 up
+    double x = 0;
+    std::string target;  // what it landed on ("Mirelo ..." for the program's own bars)
+    bool ignored = false;  // the bar was asleep
+  };
+  std::vector<Received> received;
+  // Lays out the program's presented bars whose views changed (after each main-thread turn).
+  void layoutIfNeeded();
   // What is in front at x now.
   TouchTarget targetAt(double x) const;
   // The application whose bar the base layout shows (the frontmost), if any.
   SimAppPtr baseApp() const;
+
+  // What shows now, back to front.
+  BarScene scene() const;
+  // Told after every change of what is presented ("presented", "dismissed",
+  // "row activated", ...), for tests that look at the bar at that moment.
+  std::function<void(const std::string& change)> observer;
 
   // Sleep: the bar goes dark and ignores touches until a key is pressed.
   void sleep();
@@ -245,12 +273,8 @@ struct SimProcess {
 };
 using SimProcessPtr = std::shared_ptr<SimProcess>;
 
-// A picture of the bar for the film strip.
-struct FilmFrame {
-  double seconds = 0;
-  std::string label;
-  std::shared_ptr<NSBitmapImageRep> picture;
-};
+// The platform's object for a simulated application (made once, answers live).
+std::shared_ptr<NSRunningApplication> RunningApplicationFor(const SimAppPtr& app);
 
 class World {
  public:
@@ -275,6 +299,7 @@ class World {
   std::filesystem::path home;
   // Other applications' preferences by application identifier.
   std::map<std::string, PlistDict> preferences;
+  std::optional<PlistValue> CFPreferencesValue(const std::string& app, const std::string& key) const;
 
   // ---- applications (launch order); the program's own record is among them
   std::vector<SimAppPtr> apps;
@@ -282,6 +307,8 @@ class World {
   SimAppPtr controlStrip;
   SimAppPtr programApp;
   ProcessID nextPid = 300;
+  // Applications that can be opened by location but are not running.
+  std::map<std::string, SimApp> installedApps;
   SimAppPtr appByPid(ProcessID pid) const;
   SimAppPtr appByBundleID(const std::string& id) const;
   SimAppPtr appByName(const std::string& name) const;
@@ -295,6 +322,13 @@ class World {
   void rebuildControlStrip();
   // Posts a workspace notification to the program.
   void workspaceNotification(const std::string& name, const SimAppPtr& app);
+  // Observations of the running list (the program's key-value observations).
+  struct RunningObserver {
+    std::function<void()> block;
+    bool removed = false;
+  };
+  std::vector<std::shared_ptr<RunningObserver>> runningObservers;
+  void runningListChanged();
 
   // ---- the program's process
   struct Program {
@@ -305,6 +339,7 @@ class World {
     std::string bundlePath;
     bool launched = false;
     bool exited = false;
+    Nanos runLimit = 0;  // how far NSApplication::run runs the machine before returning
     int exitStatus = 0;
     std::vector<std::shared_ptr<EventMonitor>> monitors;
     std::vector<NSWindow*> windows;  // ordered front, back to front
@@ -332,6 +367,13 @@ class World {
   CGRect primaryFrame() const;
   bool cursorVisible() const { return input.cursorHideCount <= 0; }
 
+  // ---- menus
+  // Opens a menu as the user would (its delegate fills it) and chooses the item at a
+  // path of titles through submenus. False when an item is missing or disabled.
+  bool chooseMenuItem(NSMenu& menu, const std::vector<std::string>& path);
+  // Opens the program's status menu and chooses an item.
+  bool chooseStatusMenuItem(const std::vector<std::string>& path);
+
   // ---- processes
   std::vector<SimProcessPtr> processes;
   SimProcessPtr startProcess(const std::string& path, const std::vector<std::string>& args,
@@ -348,10 +390,13 @@ class World {
   std::vector<std::shared_ptr<DistributedObserver>> distributedObservers;
   // Delivers to the program's observers on the main queue.
   void postDistributed(const std::string& name, const std::string& object, const std::string& from);
-  // Scripted cooperating apps' answers: notification name -> (object -> reply).
-  std::function<void(const std::string& name, const std::string& object)> onProgramPost;
+  // Scripted cooperating apps hear what the program posts.
+  std::vector<std::function<void(const std::string& name, const std::string& object)>>
+      programPostListeners;
 
   // ---- pictures
+  // What the bar shows now, and its picture (none before the bar has appeared).
+  BarScene scene() const;
   std::shared_ptr<NSBitmapImageRep> picture() const;
   std::vector<FilmFrame> film;
   void takeFilmFrame(const std::string& label);

@@ -1,0 +1,287 @@
+// The Accessibility interface over the simulated applications' element trees.
+// Every request asks the element's application and takes virtual time; an
+// application that does not answer makes the request fail when its timeout runs out.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Accessibility.h"
+#include "platform/Dispatch.h"
+#include "world/World.h"
+
+using sim::Element;
+using sim::ElementKind;
+using sim::ElementPtr;
+using sim::World;
+
+struct AXUIElement {
+  ProcessID pid = 0;
+  ElementPtr node;                      // none: the application element
+  long item = -1;                       // a generated item of `node`
+  std::vector<ElementPtr> scrollers;    // scrollable ancestors: their offsets move it
+  float timeout = 0;                    // seconds; 0: the system's default
+};
+
+namespace {
+
+constexpr double kDefaultTimeout = 6.0;
+
+AXUIElementRef Child(const AXUIElementRef& parent, const ElementPtr& node, long item = -1) {
+  auto e = std::make_shared<AXUIElement>();
+  e->pid = parent->pid;
+  e->node = node;
+  e->item = item;
+  e->timeout = parent->timeout;
+  e->scrollers = parent->scrollers;
+  return e;
+}
+
+AXUIElementRef Descendant(const AXUIElementRef& parent, const ElementPtr& child) {
+  auto e = Child(parent, child);
+  if (parent->node && sim::IsScrollable(parent->node->kind)) e->scrollers.push_back(parent->node);
+  return e;
+}
+
+// The element's rectangle on the bar now.
+CGRect LiveFrame(const AXUIElement& e) {
+  double shift = 0;
+  for (const auto& s : e.scrollers) shift -= s->offset;
+  CGRect f = e.item >= 0 ? e.node->itemFrame(e.item) : e.node->frame;
+  return f.offsetBy(shift, 0);
+}
+
+// The application behind a request, after the request's time has passed; none when
+// the request fails (its error in `error`).
+sim::SimAppPtr Ask(const AXUIElementRef& e, AXError* error) {
+  World& w = World::current();
+  *error = kAXErrorSuccess;
+  if (!e) {
+    *error = kAXErrorIllegalArgument;
+    return nullptr;
+  }
+  if (!w.trusted) {
+    *error = kAXErrorAPIDisabled;
+    return nullptr;
+  }
+  auto app = w.appByPid(e->pid);
+  if (!app) {
+    *error = kAXErrorInvalidUIElement;
+    return nullptr;
+  }
+  if (app->unresponsive) {
+    double timeout = e->timeout > 0 ? e->timeout : kDefaultTimeout;
+    w.kernel.spend(sim::SecondsToNanos(timeout));
+    *error = kAXErrorCannotComplete;
+    return nullptr;
+  }
+  w.kernel.spend(sim::SecondsToNanos(w.costs.accessibilityRead));
+  // The application may have quit meanwhile.
+  if (app->terminated) {
+    *error = kAXErrorInvalidUIElement;
+    return nullptr;
+  }
+  return app;
+}
+
+std::vector<ElementPtr> TopLevelElements(const sim::SimApp& app) {
+  World& w = World::current();
+  std::vector<ElementPtr> out;
+  if (w.controlStrip.get() == &app) {
+    if (app.bar && w.bar.baseShowsControlStrip()) out.push_back(app.bar);
+    return out;
+  }
+  if (app.modalBar && app.modalPresented) out.push_back(app.modalBar);
+  if (app.bar && w.bar.baseApp().get() == &app) out.push_back(app.bar);
+  for (const auto& t : app.trayItems) out.push_back(t);
+  return out;
+}
+
+CFTypeRef ChildrenOf(const AXUIElementRef& e) {
+  const ElementPtr& n = e->node;
+  if (n->itemCount > 0) {
+    AXUIElementRef parent = e;
+    auto scrollers = e->scrollers;
+    if (sim::IsScrollable(n->kind)) scrollers.push_back(n);
+    return CFValue::generatedArray(n->itemCount, [parent, scrollers](long i) {
+      auto item = Child(parent, parent->node, i);
+      item->scrollers = parent->scrollers;  // itemFrame already applies the list's offset
+      return CFValue::element(item);
+    });
+  }
+  std::vector<CFTypeRef> values;
+  for (const auto& c : n->children) values.push_back(CFValue::element(Descendant(e, c)));
+  return CFValue::array(std::move(values));
+}
+
+AXError ReadElement(const AXUIElementRef& e, const std::string& attr, CFTypeRef* value) {
+  const Element& n = *e->node;
+  bool item = e->item >= 0;
+  auto text = [&](const std::string& s) {
+    if (s.empty()) return kAXErrorNoValue;
+    *value = CFValue::string(s);
+    return kAXErrorSuccess;
+  };
+  if (attr == "AXRole") return text(item ? "AXButton" : sim::AXRoleOf(n.kind));
+  if (attr == "AXSubrole") return item ? kAXErrorNoValue : text(n.subrole);
+  if (attr == "AXTitle")
+    return text(item ? n.itemTitlePrefix + std::to_string(e->item + 1) : n.title);
+  if (attr == "AXDescription") return item ? kAXErrorNoValue : text(n.description);
+  if (attr == "AXPosition") {
+    *value = CFValue::point(LiveFrame(*e).origin);
+    return kAXErrorSuccess;
+  }
+  if (attr == "AXSize") {
+    *value = CFValue::size(LiveFrame(*e).size);
+    return kAXErrorSuccess;
+  }
+  if (attr == "AXChildren") {
+    if (item) {
+      *value = CFValue::array({});
+      return kAXErrorSuccess;
+    }
+    *value = ChildrenOf(e);
+    return kAXErrorSuccess;
+  }
+  if (attr == "AXValue" && !item) {
+    if (n.kind == ElementKind::DisclosureTriangle) {
+      *value = CFValue::boolean(n.value > 0.5);
+      return kAXErrorSuccess;
+    }
+    if (n.kind == ElementKind::Slider) {
+      *value = CFValue::number(n.value);
+      return kAXErrorSuccess;
+    }
+    return kAXErrorNoValue;
+  }
+  if (attr == "AXURL" && !item) {
+    if (n.url.empty()) return kAXErrorNoValue;
+    *value = CFValue::url(n.url);
+    return kAXErrorSuccess;
+  }
+  if (attr == "AXStatusLabel" && !item) return text(n.statusLabel);
+  return kAXErrorAttributeUnsupported;
+}
+
+std::vector<std::string> ActionsOf(const AXUIElement& e) {
+  if (e.item >= 0) return {"AXPress"};
+  return e.node->actions;
+}
+
+}  // namespace
+
+bool AXIsProcessTrusted() { return World::current().trusted; }
+
+bool AXIsProcessTrustedWithOptions(bool prompt) {
+  World& w = World::current();
+  if (!w.trusted && prompt)
+    w.transcript.add("the system asks the user to let Mirelo use accessibility");
+  return w.trusted;
+}
+
+AXUIElementRef AXUIElementCreateApplication(ProcessID pid) {
+  auto e = std::make_shared<AXUIElement>();
+  e->pid = pid;
+  return e;
+}
+
+AXError AXUIElementSetMessagingTimeout(const AXUIElementRef& element, float seconds) {
+  if (!element || seconds < 0 || !std::isfinite(seconds)) return kAXErrorIllegalArgument;
+  element->timeout = seconds;
+  return kAXErrorSuccess;
+}
+
+AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::string& attribute,
+                                      CFTypeRef* value) {
+  if (!value) return kAXErrorIllegalArgument;
+  *value = nullptr;
+  AXError error;
+  auto app = Ask(element, &error);
+  if (!app) return error;
+  if (!element->node) {
+    if (attribute == "AXFunctionRowTopLevelElements") {
+      std::vector<CFTypeRef> values;
+      for (const auto& t : TopLevelElements(*app))
+        values.push_back(CFValue::element(Child(element, t)));
+      *value = CFValue::array(std::move(values));
+      return kAXErrorSuccess;
+    }
+    if (attribute == "AXRole") {
+      *value = CFValue::string("AXApplication");
+      return kAXErrorSuccess;
+    }
+    if (attribute == "AXTitle") {
+      *value = CFValue::string(app->name);
+      return kAXErrorSuccess;
+    }
+    if (attribute == "AXChildren") {
+      std::vector<CFTypeRef> values;
+      if (app->accessibilityChildren)
+        for (const auto& c : app->accessibilityChildren->children)
+          values.push_back(CFValue::element(Child(element, c)));
+      *value = CFValue::array(std::move(values));
+      return kAXErrorSuccess;
+    }
+    return kAXErrorAttributeUnsupported;
+  }
+  return ReadElement(element, attribute, value);
+}
+
+AXError AXUIElementCopyActionNames(const AXUIElementRef& element, CFTypeRef* names) {
+  if (!names) return kAXErrorIllegalArgument;
+  *names = nullptr;
+  AXError error;
+  auto app = Ask(element, &error);
+  if (!app) return error;
+  std::vector<CFTypeRef> values;
+  if (element->node)
+    for (const auto& a : ActionsOf(*element)) values.push_back(CFValue::string(a));
+  *names = CFValue::array(std::move(values));
+  return kAXErrorSuccess;
+}
+
+AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::string& action) {
+  AXError error;
+  auto app = Ask(element, &error);
+  if (!app) return error;
+  if (!element->node) return kAXErrorActionUnsupported;
+  auto actions = ActionsOf(*element);
+  if (std::find(actions.begin(), actions.end(), action) == actions.end())
+    return kAXErrorActionUnsupported;
+  World& w = World::current();
+  Element& n = *element->node;
+  std::string title = element->item >= 0 ? n.itemTitlePrefix + std::to_string(element->item + 1)
+                      : !n.title.empty()   ? n.title
+                      : !n.description.empty() ? n.description
+                                               : n.name;
+  w.transcript.add(app->name + ": “" + title + "” " + (action == "AXPress" ? "pressed" : action) +
+                   " through accessibility");
+  if (action != "AXPress") return kAXErrorSuccess;
+  n.fired++;
+  if (n.kind == ElementKind::DisclosureTriangle) {
+    n.value = n.value > 0.5 ? 0 : 1;
+    n.hasValue = true;
+  }
+  // A button of an application's tray item brings its bar up.
+  for (const auto& tray : app->trayItems) {
+    bool inTray = false;
+    sim::ForEachElement(tray, [&](Element& x) { inTray = inTray || &x == &n; });
+    if (inTray && app->modalBar) {
+      w.bar.presentAppBar(app);
+      break;
+    }
+  }
+  return kAXErrorSuccess;
+}
+
+AXError AXUIElementSetAttributeValue(const AXUIElementRef& element, const std::string&,
+                                     const CFTypeRef&) {
+  AXError error;
+  auto app = Ask(element, &error);
+  if (!app) return error;
+  return kAXErrorAttributeUnsupported;
+}
+
+AXError AXUIElementGetPid(const AXUIElementRef& element, ProcessID* pid) {
+  if (!element || !pid) return kAXErrorIllegalArgument;
+  *pid = element->pid;
+  return kAXErrorSuccess;
+}

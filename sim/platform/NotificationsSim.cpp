@@ -1,0 +1,107 @@
+// Notification centers: in-process, the workspace's, and the distributed one that
+// links the program with the simulated applications.
+#include <algorithm>
+
+#include "platform/Dispatch.h"
+#include "platform/Process.h"
+#include "platform/Notifications.h"
+#include "platform/SimProcess.h"
+#include "world/World.h"
+
+using sim::World;
+
+namespace {
+
+class SimCenter : public NSNotificationCenter {
+ public:
+  struct Observer {
+    std::string name;
+    NotificationBlock block;
+    bool removed = false;
+  };
+
+  ObserverToken addObserver(const std::string& name, NotificationBlock block) override {
+    auto o = std::make_shared<Observer>(Observer{name, std::move(block), false});
+    observers_.push_back(o);
+    return o;
+  }
+
+  void removeObserver(const ObserverToken& token) override {
+    auto it = std::find_if(observers_.begin(), observers_.end(),
+                           [&](const auto& o) { return o.get() == token.get(); });
+    if (it == observers_.end()) return;
+    (*it)->removed = true;
+    observers_.erase(it);
+  }
+
+  void postNotification(const NSNotification& note) override {
+    RequireMainThread("NSNotificationCenter.post");
+    auto observers = observers_;  // observers may come and go while they are told
+    for (auto& o : observers)
+      if (!o->removed && (o->name.empty() || o->name == note.name)) o->block(note);
+  }
+
+  void reset() { observers_.clear(); }
+
+ private:
+  std::vector<std::shared_ptr<Observer>> observers_;
+};
+
+SimCenter& DefaultCenter() {
+  static SimCenter center;
+  return center;
+}
+
+class SimDistributedCenter : public NSDistributedNotificationCenter {
+ public:
+  ObserverToken addObserver(const std::string& name, std::optional<std::string> object,
+                            NSNotificationSuspensionBehavior,
+                            NotificationBlock block) override {
+    auto o = std::make_shared<World::DistributedObserver>();
+    o->name = name;
+    o->object = std::move(object);
+    o->block = [block = std::move(block)](const std::string& n, const std::string& obj) {
+      NSNotification note;
+      note.name = n;
+      note.object = obj;
+      block(note);
+    };
+    World::current().distributedObservers.push_back(o);
+    return o;
+  }
+
+  void removeObserver(const ObserverToken& token) override {
+    auto& list = World::current().distributedObservers;
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const auto& o) { return o.get() == token.get(); });
+    if (it == list.end()) return;
+    (*it)->removed = true;
+    list.erase(it);
+  }
+
+  void postNotificationName(const std::string& name, const std::string& object,
+                            bool) override {
+    World::current().postDistributed(name, object, "Mirelo");
+  }
+};
+
+const bool kCentersReset = OnProcessStart([] { DefaultCenter().reset(); });
+
+}  // namespace
+
+NSNotificationCenter& NSNotificationCenter::defaultCenter() {
+  (void)kCentersReset;
+  return DefaultCenter();
+}
+
+NSNotificationCenter& SimWorkspaceCenter() {
+  static SimCenter center;
+  static const bool reset = OnProcessStart([] { center.reset(); });
+  (void)reset;
+  return center;
+}
+
+NSDistributedNotificationCenter& NSDistributedNotificationCenter::defaultCenter() {
+  static SimDistributedCenter center;
+  return center;
+}

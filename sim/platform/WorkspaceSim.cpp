@@ -1,0 +1,227 @@
+// The shared application, running applications, the workspace and alerts.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "platform/Application.h"
+#include "platform/Dispatch.h"
+#include "platform/SimProcess.h"
+#include "platform/Workspace.h"
+#include "world/World.h"
+
+using sim::SimApp;
+using sim::SimAppPtr;
+using sim::World;
+
+NSNotificationCenter& SimWorkspaceCenter();
+
+namespace {
+
+class SimRunningApplication : public NSRunningApplication {
+ public:
+  explicit SimRunningApplication(const SimAppPtr& app) : app_(app), pid_(app->pid) {}
+
+  ProcessID processIdentifier() const override { return pid_; }
+  std::optional<std::string> bundleIdentifier() const override {
+    auto a = app_.lock();
+    if (!a || a->bundleID.empty()) return std::nullopt;
+    return a->bundleID;
+  }
+  std::optional<std::string> bundleURL() const override {
+    auto a = app_.lock();
+    if (!a || a->bundlePath.empty()) return std::nullopt;
+    return a->bundlePath;
+  }
+  std::optional<std::string> executableURL() const override {
+    auto a = app_.lock();
+    if (!a || a->executablePath.empty()) return std::nullopt;
+    return a->executablePath;
+  }
+  std::optional<std::string> localizedName() const override {
+    auto a = app_.lock();
+    if (!a || a->name.empty()) return std::nullopt;
+    return a->name;
+  }
+  NSApplicationActivationPolicy activationPolicy() const override {
+    auto a = app_.lock();
+    return a ? a->policy : NSApplicationActivationPolicy::Prohibited;
+  }
+  bool isHidden() const override {
+    auto a = app_.lock();
+    return a && a->hidden;
+  }
+  bool isTerminated() const override {
+    auto a = app_.lock();
+    return !a || a->terminated;
+  }
+  bool isActive() const override {
+    auto a = app_.lock();
+    return a && World::exists() && World::current().frontmost == a;
+  }
+  bool hide() override { return act([](World& w, const SimAppPtr& a) { w.hide(a); }); }
+  bool unhide() override { return act([](World& w, const SimAppPtr& a) { w.unhide(a); }); }
+  bool activate() override { return act([](World& w, const SimAppPtr& a) { w.activate(a); }); }
+  bool terminate() override { return act([](World& w, const SimAppPtr& a) { w.quit(a); }); }
+  bool forceTerminate() override { return terminate(); }
+
+ private:
+  bool act(const std::function<void(World&, const SimAppPtr&)>& f) {
+    auto a = app_.lock();
+    if (!a || a->terminated || !World::exists()) return false;
+    f(World::current(), a);
+    return true;
+  }
+  std::weak_ptr<SimApp> app_;
+  ProcessID pid_;
+};
+
+class SimWorkspace : public NSWorkspace {
+ public:
+  std::vector<std::shared_ptr<NSRunningApplication>> runningApplications() const override {
+    std::vector<std::shared_ptr<NSRunningApplication>> out;
+    for (const auto& a : World::current().apps)
+      if (!a->terminated) out.push_back(sim::RunningApplicationFor(a));
+    return out;
+  }
+  std::shared_ptr<NSRunningApplication> frontmostApplication() const override {
+    auto& w = World::current();
+    return w.frontmost ? sim::RunningApplicationFor(w.frontmost) : nullptr;
+  }
+  NSNotificationCenter& notificationCenter() override { return SimWorkspaceCenter(); }
+  ObserverToken observeRunningApplications(std::function<void()> block) override {
+    auto o = std::make_shared<World::RunningObserver>();
+    o->block = std::move(block);
+    World::current().runningObservers.push_back(o);
+    // Dropping the token ends the observation.
+    return std::shared_ptr<void>(o.get(), [o](void*) { o->removed = true; });
+  }
+  bool openURL(const std::string& url) override {
+    World::current().transcript.add("opened " + url);
+    return true;
+  }
+  bool openApplicationAtURL(const std::string& path) override {
+    World& w = World::current();
+    for (const auto& a : w.apps)
+      if (!a->terminated && a->bundlePath == path) {
+        w.transcript.add("opened " + path);
+        w.activate(a);
+        return true;
+      }
+    for (const auto& [p, spec] : w.installedApps)
+      if (p == path) {
+        w.transcript.add("opened " + path);
+        w.launch(std::make_shared<SimApp>(spec));
+        return true;
+      }
+    w.transcript.add("could not open " + path);
+    return false;
+  }
+  std::shared_ptr<NSImage> iconForFile(const std::string& path) override;
+};
+
+}  // namespace
+
+std::shared_ptr<NSRunningApplication> sim::RunningApplicationFor(const SimAppPtr& app) {
+  if (!app->handle) app->handle = std::make_shared<SimRunningApplication>(app);
+  return app->handle;
+}
+
+std::shared_ptr<NSImage> SimWorkspace::iconForFile(const std::string& path) {
+  // A square icon whose colour comes from the path, so icons of different
+  // applications differ in pictures.
+  auto bitmap = std::make_shared<NSBitmapImageRep>(64, 64, 4, true);
+  std::size_t h = std::hash<std::string>{}(path);
+  std::uint8_t r = 60 + h % 180, g = 60 + (h >> 8) % 180, b = 60 + (h >> 16) % 180;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      std::uint8_t* p = bitmap->bitmapData() + y * bitmap->bytesPerRow() + x * 4;
+      bool edge = x < 6 || y < 6 || x >= 58 || y >= 58;
+      p[0] = edge ? 230 : r;
+      p[1] = edge ? 230 : g;
+      p[2] = edge ? 230 : b;
+      p[3] = 255;
+    }
+  return NSImage::withBitmap(bitmap, 2);
+}
+
+std::shared_ptr<NSRunningApplication> NSRunningApplication::currentApplication() {
+  return sim::RunningApplicationFor(World::current().programApp);
+}
+
+std::vector<std::shared_ptr<NSRunningApplication>>
+NSRunningApplication::runningApplicationsWithBundleIdentifier(const std::string& bundleID) {
+  std::vector<std::shared_ptr<NSRunningApplication>> out;
+  for (const auto& a : World::current().apps)
+    if (!a->terminated && a->bundleID == bundleID) out.push_back(sim::RunningApplicationFor(a));
+  return out;
+}
+
+NSWorkspace& NSWorkspace::shared() {
+  static SimWorkspace workspace;
+  return workspace;
+}
+
+// ---- the application
+
+NSApplication& NSApplication::shared() {
+  static NSApplication app;
+  return app;
+}
+
+bool NSApplication::setActivationPolicy(NSApplicationActivationPolicy policy) {
+  RequireMainThread("NSApplication.setActivationPolicy");
+  policy_ = policy;
+  World::current().programApp->policy = policy;
+  return true;
+}
+
+void NSApplication::run() {
+  RequireMainThread("NSApplication.run");
+  World& w = World::current();
+  if (delegate_) {
+    NSNotification note;
+    note.name = "NSApplicationDidFinishLaunchingNotification";
+    auto delegate = delegate_;
+    delegate->applicationDidFinishLaunching(note);
+  }
+  w.kernel.runUntil(w.program.runLimit);
+}
+
+void NSApplication::terminate() {
+  RequireMainThread("NSApplication.terminate");
+  World::current().transcript.add("Mirelo is quitting");
+  if (delegate_) {
+    NSNotification note;
+    note.name = "NSApplicationWillTerminateNotification";
+    auto delegate = delegate_;
+    delegate->applicationWillTerminate(note);
+  }
+  ExitProcess(0);
+}
+
+void BackendApplicationTerminate() { NSApplication::shared().terminate(); }
+
+// ---- alerts
+
+std::vector<std::string> NSAlert::buttonTitles() const {
+  if (buttons_.empty()) return {"OK"};
+  return buttons_;
+}
+
+NSModalResponse NSAlert::runModal() {
+  RequireMainThread("NSAlert.runModal");
+  World& w = World::current();
+  auto titles = buttonTitles();
+  std::size_t chosen = 0;
+  if (!w.program.alertAnswers.empty()) {
+    std::string answer = w.program.alertAnswers.front();
+    w.program.alertAnswers.pop_front();
+    auto it = std::find(titles.begin(), titles.end(), answer);
+    if (it != titles.end()) chosen = static_cast<std::size_t>(it - titles.begin());
+  }
+  std::string buttons;
+  for (const auto& t : titles) buttons += (buttons.empty() ? "" : ", ") + ("“" + t + "”");
+  w.transcript.add("alert “" + messageText + "” / “" + informativeText + "” [" + buttons +
+                   "] answered “" + titles[chosen] + "”");
+  return NSAlertFirstButtonReturn + static_cast<NSModalResponse>(chosen);
+}

@@ -1,0 +1,560 @@
+// The simulated Touch Bar server: what shows on the bar, back to front, and where
+// touches go.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/Dispatch.h"
+#include "world/World.h"
+
+namespace sim {
+
+namespace {
+
+std::string BarName(const std::shared_ptr<NSTouchBar>& bar) {
+  std::string ids;
+  for (const auto& id : bar->defaultItemIdentifiers()) ids += (ids.empty() ? "" : ", ") + id;
+  return "“" + ids + "”";
+}
+
+std::string Quote(const std::string& s) { return "“" + s + "”"; }
+
+std::string Fmt(const char* format, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+std::string ElementLabel(const SimApp& app, const ElementHit& hit) {
+  if (!hit.element) return app.name + " bar (nothing)";
+  const Element& e = *hit.element;
+  std::string role = AXRoleOf(e.kind);
+  if (role.rfind("AX", 0) == 0) role = role.substr(2);
+  std::string label = app.name + " " + role;
+  std::string title = !e.title.empty() ? e.title : !e.description.empty() ? e.description : e.name;
+  if (!title.empty()) label += " " + Quote(title);
+  if (hit.item >= 0) label += " item " + std::to_string(hit.item);
+  return label;
+}
+
+}  // namespace
+
+bool TouchBarServer::present() const {
+  if (appearsAfter < 0) return false;
+  return static_cast<double>(world_.kernel.now()) / 1e9 >= appearsAfter;
+}
+
+bool TouchBarServer::baseShowsControlStrip() const {
+  return mode == PresentationMode::AppWithControlStrip || mode == PresentationMode::FullControlStrip;
+}
+
+CGRect TouchBarServer::controlStripRect() const {
+  if (mode == PresentationMode::FullControlStrip) return CGRect(0, 0, size.width, size.height);
+  double w = std::min(controlStripWidth, size.width);
+  return CGRect(size.width - w, 0, w, size.height);
+}
+
+CGRect TouchBarServer::placementRect(std::int64_t placement) const {
+  if (!present()) return CGRect();
+  if (placement == 4) return CGRect(0, 0, size.width, size.height);
+  if (placement == 1) return baseShowsControlStrip() ? controlStripRect() : CGRect();
+  return CGRect();
+}
+
+bool TouchBarServer::placementVisible(std::int64_t placement) const {
+  if (!present()) return false;
+  if (placement == 1) return baseShowsControlStrip() && !fnHeld;
+  if (placement == 4) {
+    // Another process's bar presented over the whole bar.
+    for (const auto& m : modal_)
+      if (!m.isProgram()) return true;
+    return false;
+  }
+  return false;
+}
+
+SimAppPtr TouchBarServer::baseApp() const {
+  if (mode != PresentationMode::App && mode != PresentationMode::AppWithControlStrip) return nullptr;
+  auto app = world_.frontmost;
+  if (!app || app->terminated || !app->bar) return nullptr;
+  return app;
+}
+
+// ---- presentation
+
+std::shared_ptr<NSWindow> TouchBarServer::makeBarWindow(const std::string& role) const {
+  CGRect f(0, 0, size.width, size.height);
+  auto window = std::make_shared<NSWindow>(f, NSWindowStyleMaskBorderless, NSBackingStoreType::Buffered,
+                                           false);
+  window->setRole(role);
+  window->setOpaque(true);
+  window->setBackgroundColor(CGColor::black());
+  window->setHasShadow(false);
+  auto content = window->contentView();
+  content->setIdentifier("bar content");
+  content->setWantsLayer(true);
+  content->layer()->setBackgroundColor(CGColor::black());
+  content->layer()->setOpaque(true);
+  // The bar's own chrome: a container for the items and, when the server shows
+  // one, a close box beside it.
+  auto container = std::make_shared<NSView>(f);
+  container->setIdentifier("item container");
+  container->setWantsLayer(true);
+  container->layer()->setBackgroundColor(CGColor::black());
+  container->layer()->setOpaque(true);
+  content->addSubview(container);
+  if (closeBoxShown) {
+    auto close = std::make_shared<NSButton>();
+    close->setIdentifier("close box");
+    close->setTitle("×");
+    close->setFrame(CGRect(0, 0, 24, size.height));
+    content->addSubview(close);
+  }
+  return window;
+}
+
+void TouchBarServer::layoutProgramBar(ModalBar& entry) {
+  auto content = entry.window->contentView();
+  if (!content || content->subviews().empty()) return;
+  auto container = content->subviews().front();
+  double x = 0;
+  for (const auto& item : entry.bar->items()) {
+    auto view = item->view();
+    if (!view) continue;
+    double w = NSViewNoIntrinsicMetric;
+    if (view->widthConstraint()) w = *view->widthConstraint();
+    else if (view->intrinsicContentSize().width >= 0) w = view->intrinsicContentSize().width;
+    else if (view->frame().width() > 0) w = view->frame().width();
+    if (w < 0) w = size.width - x;
+    if (view->superview() != container.get()) container->addSubview(view);
+    CGRect want(x, 0, w, size.height);
+    if (view->frame() != want) view->setFrame(want);
+    x += w + 8;
+  }
+  content->layoutSubtreeIfNeeded();
+}
+
+void TouchBarServer::layoutIfNeeded() {
+  for (auto& m : modal_)
+    if (m.isProgram()) {
+      auto content = m.window->contentView();
+      if (content) content->layoutSubtreeIfNeeded();
+    }
+  for (auto& r : rows_)
+    if (auto content = r.window->contentView()) content->layoutSubtreeIfNeeded();
+}
+
+void TouchBarServer::presentProgramBar(const std::shared_ptr<NSTouchBar>& bar,
+                                       std::optional<std::string> trayID) {
+  bool again = false;
+  for (auto it = modal_.begin(); it != modal_.end(); ++it)
+    if (it->bar == bar) {
+      modal_.erase(it);
+      again = true;
+      break;
+    }
+  ModalBar entry;
+  entry.bar = bar;
+  entry.tray = std::move(trayID);
+  entry.window = makeBarWindow("touch bar " + BarName(bar));
+  layoutProgramBar(entry);
+  modal_.push_back(entry);
+  world_.transcript.add("Mirelo presented bar " + BarName(bar) + (again ? " again (to the front)" : ""));
+  if (observer) observer("presented");
+}
+
+void TouchBarServer::dismissProgramBar(const std::shared_ptr<NSTouchBar>& bar) {
+  for (auto it = modal_.begin(); it != modal_.end(); ++it)
+    if (it->bar == bar) {
+      modal_.erase(it);
+      world_.transcript.add("Mirelo dismissed bar " + BarName(bar));
+      if (observer) observer("dismissed");
+      return;
+    }
+}
+
+void TouchBarServer::presentAppBar(const SimAppPtr& app) {
+  if (!app || !app->modalBar) return;
+  for (auto it = modal_.begin(); it != modal_.end(); ++it)
+    if (it->app == app) {
+      modal_.erase(it);
+      break;
+    }
+  ModalBar entry;
+  entry.app = app;
+  app->modalPresented = true;
+  modal_.push_back(entry);
+  world_.transcript.add(app->name + " presented its bar over the whole bar");
+  if (observer) observer("app presented");
+}
+
+void TouchBarServer::dismissAppBar(const SimAppPtr& app) {
+  for (auto it = modal_.begin(); it != modal_.end(); ++it)
+    if (it->app == app) {
+      modal_.erase(it);
+      app->modalPresented = false;
+      world_.transcript.add(app->name + " dismissed its bar");
+      if (observer) observer("app dismissed");
+      return;
+    }
+}
+
+void TouchBarServer::activateRow(const NSFunctionRow* row,
+                                 const std::shared_ptr<NSViewController>& controller) {
+  for (const auto& r : rows_)
+    if (r.row == row) return;
+  ActiveRow entry;
+  entry.row = row;
+  entry.window = makeBarWindow("function row");
+  if (controller && controller->view) {
+    auto content = entry.window->contentView();
+    auto container = content->subviews().front();
+    controller->view->setFrame(CGRect(0, 0, size.width, size.height));
+    container->addSubview(controller->view);
+  }
+  rows_.push_back(entry);
+  world_.transcript.add("Mirelo activated a function row");
+  if (observer) observer("row activated");
+}
+
+void TouchBarServer::deactivateRow(const NSFunctionRow* row) {
+  for (auto it = rows_.begin(); it != rows_.end(); ++it)
+    if (it->row == row) {
+      rows_.erase(it);
+      world_.transcript.add("Mirelo deactivated a function row");
+      if (observer) observer("row deactivated");
+      return;
+    }
+}
+
+// ---- the tray
+
+void TouchBarServer::addTrayItem(const std::shared_ptr<NSTouchBarItem>& item) {
+  if (!item) return;
+  for (auto& [id, reg] : tray)
+    if (id == item->identifier()) {
+      reg.item = item;
+      world_.rebuildControlStrip();
+      return;
+    }
+  tray.push_back({item->identifier(), TrayRegistration{item, false}});
+  world_.transcript.add("tray item " + Quote(item->identifier()) + " added");
+  world_.rebuildControlStrip();
+}
+
+void TouchBarServer::removeTrayItem(const std::shared_ptr<NSTouchBarItem>& item) {
+  if (!item) return;
+  for (auto it = tray.begin(); it != tray.end(); ++it)
+    if (it->first == item->identifier()) {
+      tray.erase(it);
+      world_.transcript.add("tray item " + Quote(item->identifier()) + " removed");
+      world_.rebuildControlStrip();
+      return;
+    }
+}
+
+void TouchBarServer::setTrayPresence(const std::string& identifier, bool shown) {
+  for (auto& [id, reg] : tray)
+    if (id == identifier) {
+      if (reg.present != shown)
+        world_.transcript.add("tray item " + Quote(identifier) +
+                              (shown ? " shown in the Control Strip" : " taken out of the Control Strip"));
+      reg.present = shown;
+      world_.rebuildControlStrip();
+      return;
+    }
+}
+
+void TouchBarServer::controlStripRestarted() {
+  tray.clear();
+  world_.transcript.add("the Control Strip restarted; its tray is empty");
+  world_.rebuildControlStrip();
+}
+
+// ---- touches
+
+TouchTarget TouchBarServer::targetAt(double x) const {
+  TouchTarget t;
+  auto programView = [&](const std::shared_ptr<NSWindow>& window, const std::string& what) {
+    t.kind = TouchTarget::Kind::ProgramView;
+    t.window = window;
+    if (auto content = window->contentView()) t.view = content->hitTest(CGPoint{x, size.height / 2});
+    if (t.view) t.viewRef = t.view->shared_from_this();
+    t.label = "Mirelo " + what;
+    return t;
+  };
+  if (!rows_.empty()) return programView(rows_.back().window, "function row");
+  if (!modal_.empty()) {
+    const ModalBar& top = modal_.back();
+    if (top.isProgram()) return programView(top.window, "bar " + BarName(top.bar));
+    t.kind = TouchTarget::Kind::AppElement;
+    t.app = top.app;
+    t.root = top.app->modalBar;
+    t.hit = HitTest(t.root, x);
+    t.label = ElementLabel(*t.app, t.hit);
+    return t;
+  }
+  auto functionKey = [&]() {
+    t.kind = TouchTarget::Kind::FunctionKey;
+    t.functionKey = std::clamp(static_cast<int>(x / (size.width / 12)) + 1, 1, 12);
+    t.label = "F" + std::to_string(t.functionKey);
+    return t;
+  };
+  if (fnHeld || mode == PresentationMode::FunctionKeys) return functionKey();
+  auto strip = world_.controlStrip;
+  if (baseShowsControlStrip() && strip && strip->bar) {
+    CGRect cs = controlStripRect();
+    if (x >= cs.minX() && x < cs.maxX()) {
+      t.app = strip;
+      t.root = strip->bar;
+      t.hit = HitTest(t.root, x);
+      const std::string name = t.hit.element ? t.hit.element->name : "";
+      if (name.rfind("tray:program:", 0) == 0) {
+        t.kind = TouchTarget::Kind::Tray;
+        t.trayIdentifier = name.substr(13);
+        t.label = "Mirelo tray item " + Quote(t.trayIdentifier);
+      } else if (name.rfind("tray:app:", 0) == 0) {
+        t.kind = TouchTarget::Kind::Tray;
+        t.app = world_.appByPid(static_cast<ProcessID>(std::stol(name.substr(9))));
+        t.label = (t.app ? t.app->name : std::string("?")) + " tray item";
+      } else {
+        t.kind = TouchTarget::Kind::ControlStripButton;
+        t.label = "Control Strip " + (t.hit.element ? Quote(t.hit.element->description) : "(nothing)");
+      }
+      return t;
+    }
+  }
+  if (auto app = baseApp()) {
+    t.kind = TouchTarget::Kind::AppElement;
+    t.app = app;
+    t.root = app->bar;
+    t.hit = HitTest(t.root, x);
+    t.label = ElementLabel(*app, t.hit);
+    return t;
+  }
+  t.label = "nothing";
+  return t;
+}
+
+namespace {
+
+std::shared_ptr<NSEvent> TouchEvent(const Finger& f, NSTouchPhase phase, double height) {
+  auto e = std::make_shared<NSEvent>();
+  e->type = NSEventType::DirectTouch;
+  NSTouch touch;
+  touch.phase = phase;
+  touch.identity = f.id;
+  touch.locationInWindow = CGPoint{f.x, height / 2};
+  e->touches.push_back(touch);
+  e->locationInWindow = touch.locationInWindow;
+  return e;
+}
+
+}  // namespace
+
+void TouchBarServer::touch(std::uint64_t finger, std::int64_t activity, double x) {
+  if (!present()) return;
+  const char* what = activity == 1 ? "down" : activity == 2 ? "up" : "moved";
+  Received r{static_cast<double>(world_.kernel.now()) / 1e9, finger, activity, x, "", false};
+  std::string who = finger == 0 ? "posted touch " : "finger " + std::to_string(finger) + " ";
+  if (asleep) {
+    r.ignored = true;
+    received.push_back(r);
+    if (activity == 1)
+      world_.transcript.add(who + "down at x=" + Fmt("%.1f", x) + " ignored: the bar sleeps");
+    return;
+  }
+  if (activity == 1) {
+    if (fingers_.count(finger)) return;  // already down
+    Finger f;
+    f.id = finger;
+    f.x = f.downX = x;
+    f.target = targetAt(x);
+    r.target = f.target.label;
+    received.push_back(r);
+    world_.transcript.add(who + what + " at x=" + Fmt("%.1f", x) + " on " + f.target.label);
+    fingerDown(f);
+    fingers_[finger] = f;
+    return;
+  }
+  auto it = fingers_.find(finger);
+  if (it == fingers_.end()) return;
+  Finger& f = it->second;
+  f.x = x;
+  r.target = f.target.label;
+  received.push_back(r);
+  if (activity == 2) {
+    world_.transcript.add(who + what + " at x=" + Fmt("%.1f", x));
+    Finger done = f;
+    fingers_.erase(it);
+    fingerUp(done);
+  } else {
+    fingerMoved(f);
+  }
+}
+
+void TouchBarServer::fingerDown(Finger& f) {
+  TouchTarget& t = f.target;
+  switch (t.kind) {
+    case TouchTarget::Kind::ProgramView:
+      if (auto v = t.viewRef.lock()) v->touchesBeganWithEvent(*TouchEvent(f, NSTouchPhase::Began, size.height));
+      break;
+    case TouchTarget::Kind::AppElement:
+      if (t.hit.scrollable) f.startOffset = t.hit.scrollable->offset;
+      fingerMoved(f);
+      break;
+    default:
+      break;
+  }
+}
+
+void TouchBarServer::fingerMoved(Finger& f) {
+  TouchTarget& t = f.target;
+  if (t.kind == TouchTarget::Kind::ProgramView) {
+    if (auto v = t.viewRef.lock()) v->touchesMovedWithEvent(*TouchEvent(f, NSTouchPhase::Moved, size.height));
+    return;
+  }
+  if (t.kind != TouchTarget::Kind::AppElement) return;
+  if (t.hit.slider) {
+    Element& s = *t.hit.slider;
+    CGRect fr = t.hit.slider == t.hit.element ? t.hit.frame : s.frame;
+    if (fr.width() > 0) s.value = std::clamp((f.x - fr.minX()) / fr.width(), 0.0, 1.0);
+    s.hasValue = true;
+    return;
+  }
+  if (t.hit.scrollable && !t.hit.scrollable->ignoresStrokes) {
+    Element& l = *t.hit.scrollable;
+    // The content follows the finger one to one, within its range.
+    l.offset = std::clamp(f.startOffset - (f.x - f.downX), 0.0, l.maxOffset());
+  }
+}
+
+void TouchBarServer::fingerUp(Finger& f) {
+  TouchTarget& t = f.target;
+  switch (t.kind) {
+    case TouchTarget::Kind::ProgramView:
+      if (auto v = t.viewRef.lock()) v->touchesEndedWithEvent(*TouchEvent(f, NSTouchPhase::Ended, size.height));
+      return;
+    case TouchTarget::Kind::FunctionKey:
+      world_.transcript.add(t.label + " tapped");
+      return;
+    case TouchTarget::Kind::ControlStripButton:
+      world_.transcript.add(t.label + " tapped");
+      return;
+    case TouchTarget::Kind::Tray:
+      if (!t.trayIdentifier.empty()) {
+        for (auto& [id, reg] : tray)
+          if (id == t.trayIdentifier && reg.item)
+            if (auto button = std::dynamic_pointer_cast<NSButton>(reg.item->view())) {
+              world_.transcript.add("Mirelo tray item " + Quote(id) + " tapped");
+              button->performClick();
+            }
+      } else if (t.app && t.app->modalBar) {
+        world_.transcript.add(t.app->name + " tray item tapped");
+        presentAppBar(t.app);
+      }
+      return;
+    case TouchTarget::Kind::AppElement:
+      break;
+    case TouchTarget::Kind::Nothing:
+      return;
+  }
+  if (!t.hit.element) return;
+  // A stroke that moved a list or a slider is no tap.
+  if (t.hit.slider) return;
+  if (t.hit.scrollable && std::abs(f.x - f.downX) > 6 && !t.hit.scrollable->ignoresStrokes) return;
+  Element& e = *t.hit.element;
+  if (t.hit.item >= 0) {
+    CGRect now = e.itemFrame(t.hit.item);
+    if (f.x >= now.minX() && f.x < now.maxX()) {
+      e.fired++;
+      world_.transcript.add(t.app->name + ": item " + std::to_string(t.hit.item) + " of " +
+                            Quote(e.title.empty() ? e.name : e.title) + " tapped");
+    }
+    return;
+  }
+  if (e.kind != ElementKind::Button && e.kind != ElementKind::DisclosureTriangle) return;
+  if (!(f.x >= t.hit.frame.minX() && f.x < t.hit.frame.maxX())) return;
+  e.fired++;
+  if (e.kind == ElementKind::DisclosureTriangle) {
+    e.value = e.value > 0.5 ? 0 : 1;
+    e.hasValue = true;
+  }
+  world_.transcript.add(t.app->name + ": " + Quote(e.title.empty() ? e.name : e.title) + " fired");
+}
+
+// ---- sleep
+
+void TouchBarServer::sleep() {
+  if (asleep) return;
+  asleep = true;
+  fingers_.clear();
+  world_.transcript.add("the Touch Bar went to sleep");
+}
+
+void TouchBarServer::wake() {
+  if (!asleep) return;
+  asleep = false;
+  world_.transcript.add("the Touch Bar woke up");
+}
+
+// ---- the scene
+
+BarScene TouchBarServer::scene() const {
+  BarScene s;
+  s.size = size;
+  s.dark = asleep;
+  s.mediaTime = world_.kernel.mediaSeconds();
+  CGRect whole(0, 0, size.width, size.height);
+  auto elements = [&](const ElementPtr& root, CGRect region) {
+    SceneLayer l;
+    l.kind = SceneLayer::Kind::Elements;
+    l.region = region;
+    l.root = root;
+    s.layers.push_back(l);
+  };
+  auto keys = [&]() {
+    SceneLayer l;
+    l.kind = SceneLayer::Kind::FunctionKeys;
+    l.region = whole;
+    s.layers.push_back(l);
+  };
+  if (mode == PresentationMode::FunctionKeys) {
+    keys();
+  } else if (mode == PresentationMode::FullControlStrip) {
+    elements(world_.controlStrip ? world_.controlStrip->bar : nullptr, whole);
+  } else {
+    CGRect appRegion = whole;
+    if (mode == PresentationMode::AppWithControlStrip) {
+      CGRect cs = controlStripRect();
+      appRegion = CGRect(0, 0, cs.minX(), size.height);
+      elements(world_.controlStrip ? world_.controlStrip->bar : nullptr, cs);
+    }
+    auto app = baseApp();
+    elements(app ? app->bar : nullptr, appRegion);
+  }
+  if (fnHeld) keys();
+  for (const auto& m : modal_) {
+    if (m.isProgram()) {
+      SceneLayer l;
+      l.kind = SceneLayer::Kind::Window;
+      l.region = whole;
+      l.opaque = false;
+      l.window = m.window;
+      s.layers.push_back(l);
+    } else {
+      elements(m.app->modalBar, whole);
+    }
+  }
+  for (const auto& r : rows_) {
+    SceneLayer l;
+    l.kind = SceneLayer::Kind::Window;
+    l.region = whole;
+    l.opaque = false;
+    l.window = r.window;
+    s.layers.push_back(l);
+  }
+  return s;
+}
+
+}  // namespace sim

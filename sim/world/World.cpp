@@ -1,0 +1,480 @@
+#include "world/World.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/Dispatch.h"
+#include "platform/Notifications.h"
+#include "platform/Workspace.h"
+
+namespace sim {
+
+namespace {
+World* gWorld = nullptr;
+}
+
+// ---- transcript
+
+void Transcript::add(const std::string& what) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%9.3f  ", static_cast<double>(kernel_.now()) / 1e9);
+  lines_.push_back(stamp + what);
+  if (echo) echo(lines_.back());
+}
+
+std::string Transcript::text() const {
+  std::string out;
+  for (const auto& l : lines_) out += l + "\n";
+  return out;
+}
+
+std::vector<std::string> Transcript::matching(const std::string& piece) const {
+  std::vector<std::string> out;
+  for (const auto& l : lines_)
+    if (l.find(piece) != std::string::npos) out.push_back(l);
+  return out;
+}
+
+PresentationMode ParsePresentationMode(const std::string& text) {
+  if (text == "app") return PresentationMode::App;
+  if (text == "fullControlStrip") return PresentationMode::FullControlStrip;
+  if (text == "functionKeys") return PresentationMode::FunctionKeys;
+  return PresentationMode::AppWithControlStrip;
+}
+
+const char* PresentationModeName(PresentationMode mode) {
+  switch (mode) {
+    case PresentationMode::App: return "app";
+    case PresentationMode::AppWithControlStrip: return "appWithControlStrip";
+    case PresentationMode::FullControlStrip: return "fullControlStrip";
+    case PresentationMode::FunctionKeys: return "functionKeys";
+  }
+  return "appWithControlStrip";
+}
+
+// ---- the machine
+
+World::World(Kernel& k, std::filesystem::path homeFolder)
+    : kernel(k), transcript(k), home(std::move(homeFolder)) {
+  if (gWorld) {
+    std::fprintf(stderr, "sim: a second world was created while one exists\n");
+    std::abort();
+  }
+  gWorld = this;
+  ensureHome();
+  // The user last typed ten minutes before the run starts.
+  input.lastKeyDown = input.lastFlagsChanged = kernel.referenceSeconds() - 600;
+  screens.push_back(Screen{CGRect(0, 0, 1440, 900), 1, true, CGSize{286, 179}});
+
+  programApp = std::make_shared<SimApp>();
+  programApp->pid = program.pid;
+  programApp->bundleID = program.bundleID;
+  programApp->name = "Mirelo";
+  programApp->bundlePath = (home / "Applications/Mirelo.app").string();
+  programApp->executablePath = programApp->bundlePath + "/Contents/MacOS/Mirelo";
+  programApp->policy = NSApplicationActivationPolicy::Accessory;
+  program.bundlePath = programApp->bundlePath;
+  program.arguments = {programApp->executablePath};
+  std::filesystem::create_directories(programApp->bundlePath + "/Contents/MacOS");
+  apps.push_back(programApp);
+
+  controlStrip = std::make_shared<SimApp>();
+  controlStrip->pid = nextPid++;
+  controlStrip->bundleID = "com.apple.controlstrip";
+  controlStrip->name = "ControlStrip";
+  controlStrip->bundlePath = "/System/Library/CoreServices/ControlStrip.app";
+  controlStrip->executablePath = controlStrip->bundlePath + "/Contents/MacOS/ControlStrip";
+  controlStrip->policy = NSApplicationActivationPolicy::Prohibited;
+  apps.push_back(controlStrip);
+  rebuildControlStrip();
+}
+
+World::~World() {
+  for (auto& app : apps) app->handle.reset();
+  gWorld = nullptr;
+}
+
+World& World::current() {
+  if (!gWorld) {
+    std::fprintf(stderr, "sim: a platform facility was used with no simulated machine running\n");
+    std::abort();
+  }
+  return *gWorld;
+}
+
+bool World::exists() { return gWorld != nullptr; }
+
+void World::ensureHome() {
+  for (const char* sub : {"Library/Logs", "Library/Preferences", "tmp", "Applications", ".Trash"})
+    std::filesystem::create_directories(home / sub);
+}
+
+std::filesystem::path World::defaultsPath() const {
+  return home / "Library/Preferences" / (program.bundleID + ".json");
+}
+
+SimAppPtr World::appByPid(ProcessID pid) const {
+  for (const auto& a : apps)
+    if (a->pid == pid && !a->terminated) return a;
+  return nullptr;
+}
+
+SimAppPtr World::appByBundleID(const std::string& id) const {
+  for (const auto& a : apps)
+    if (!a->terminated && a->bundleID == id) return a;
+  return nullptr;
+}
+
+SimAppPtr World::appByName(const std::string& name) const {
+  for (const auto& a : apps)
+    if (!a->terminated && a->name == name) return a;
+  return nullptr;
+}
+
+void World::workspaceNotification(const std::string& name, const SimAppPtr& app) {
+  if (!program.launched || program.exited) return;
+  std::shared_ptr<NSRunningApplication> handle;
+  if (app) handle = RunningApplicationFor(app);
+  kernel.atMain(kernel.now(), [name, handle] {
+    NSNotification note;
+    note.name = name;
+    note.application = handle;
+    NSWorkspace::shared().notificationCenter().postNotification(note);
+  });
+}
+
+SimAppPtr World::launch(SimAppPtr app, bool makeActive) {
+  if (app->pid == 0) app->pid = nextPid++;
+  app->terminated = false;
+  apps.push_back(app);
+  transcript.add("launched " + app->name + " (pid " + std::to_string(app->pid) + ")");
+  rebuildControlStrip();
+  workspaceNotification(NSWorkspaceDidLaunchApplicationNotification, app);
+  runningListChanged();
+  if (makeActive && app->policy == NSApplicationActivationPolicy::Regular) activate(app);
+  return app;
+}
+
+void World::quit(const SimAppPtr& app) {
+  if (!app || app->terminated) return;
+  if (app->modalPresented) bar.dismissAppBar(app);
+  app->terminated = true;
+  transcript.add("quit " + app->name);
+  if (frontmost == app) {
+    frontmost = nullptr;
+    // The most recent other regular application becomes active, as on the platform.
+    for (auto it = apps.rbegin(); it != apps.rend(); ++it)
+      if (!(*it)->terminated && (*it)->policy == NSApplicationActivationPolicy::Regular &&
+          !(*it)->hidden) {
+        activate(*it);
+        break;
+      }
+  }
+  rebuildControlStrip();
+  workspaceNotification(NSWorkspaceDidTerminateApplicationNotification, app);
+  runningListChanged();
+}
+
+void World::activate(const SimAppPtr& app) {
+  if (!app || app->terminated || frontmost == app) return;
+  app->hidden = false;
+  frontmost = app;
+  transcript.add(app->name + " is frontmost");
+  workspaceNotification(NSWorkspaceDidActivateApplicationNotification, app);
+}
+
+void World::hide(const SimAppPtr& app) {
+  if (!app || app->terminated || app->hidden) return;
+  app->hidden = true;
+  transcript.add("hid " + app->name);
+  if (frontmost == app) frontmost = nullptr;
+  workspaceNotification(NSWorkspaceDidHideApplicationNotification, app);
+}
+
+void World::unhide(const SimAppPtr& app) {
+  if (!app || app->terminated || !app->hidden) return;
+  app->hidden = false;
+  transcript.add("unhid " + app->name);
+  workspaceNotification(NSWorkspaceDidUnhideApplicationNotification, app);
+}
+
+void World::runningListChanged() {
+  if (!program.launched || program.exited) return;
+  for (auto& o : runningObservers) {
+    if (o->removed) continue;
+    auto observer = o;
+    kernel.atMain(kernel.now(), [observer] {
+      if (!observer->removed && observer->block) observer->block();
+    });
+  }
+}
+
+void World::rebuildControlStrip() {
+  CGRect region = bar.mode == PresentationMode::FullControlStrip
+                      ? CGRect(0, 0, bar.size.width, bar.size.height)
+                      : bar.controlStripRect();
+  auto top = std::make_shared<Element>();
+  top->kind = ElementKind::TopLevel;
+  top->name = "control strip";
+  top->frame = region;
+  const double h = region.height();
+  double x = region.minX();
+  const double trayWidth = 36;
+
+  // Tray items first: the program's registered and present ones, then the apps'.
+  for (auto& [id, reg] : bar.tray) {
+    if (!reg.present) continue;
+    auto b = std::make_shared<Element>();
+    b->kind = ElementKind::Button;
+    b->name = "tray:program:" + id;
+    b->description = id;
+    b->symbol = "dock.rectangle";
+    if (auto view = reg.item ? reg.item->view() : nullptr)
+      if (auto button = std::dynamic_pointer_cast<NSButton>(view))
+        if (button->image()) b->symbol = button->image()->symbolName();
+    b->frame = CGRect(x, 0, trayWidth, h);
+    b->actions = {"AXPress"};
+    top->children.push_back(b);
+    x += trayWidth;
+  }
+  for (auto& app : apps) {
+    if (app->terminated) continue;
+    for (auto& item : app->trayItems) {
+      // The app's own top-level element for the item sits where the strip shows it.
+      double w = item->frame.width() > 0 ? item->frame.width() : trayWidth;
+      double dx = x - item->frame.minX();
+      ForEachElement(item, [dx](Element& e) { e.frame = e.frame.offsetBy(dx, 0); });
+      auto b = std::make_shared<Element>();
+      b->kind = ElementKind::Button;
+      b->name = "tray:app:" + std::to_string(app->pid);
+      b->title = item->title.empty() ? app->name.substr(0, 2) : item->title;
+      b->symbol = item->symbol;
+      b->frame = CGRect(x, 0, w, h);
+      b->actions = {"AXPress"};
+      top->children.push_back(b);
+      x += w;
+    }
+  }
+  // The system's own buttons share what is left.
+  const std::vector<std::pair<const char*, const char*>> buttons =
+      bar.mode == PresentationMode::FullControlStrip
+          ? std::vector<std::pair<const char*, const char*>>{
+                {"brightness down", "sun.min"}, {"brightness up", "sun.max"},
+                {"play", "play.fill"},          {"volume", "speaker.wave.2"},
+                {"mute", "speaker.slash"},      {"siri", "mic"},
+                {"do not disturb", "moon"},     {"search", "magnifyingglass"}}
+          : std::vector<std::pair<const char*, const char*>>{{"expand", "chevron.left"},
+                                                             {"brightness", "sun.max"},
+                                                             {"volume", "speaker.wave.2"},
+                                                             {"mute", "speaker.slash"},
+                                                             {"siri", "mic"}};
+  double w = (region.maxX() - x) / static_cast<double>(buttons.size());
+  for (const auto& [name, symbol] : buttons) {
+    if (w <= 0) break;
+    auto b = std::make_shared<Element>();
+    b->kind = ElementKind::Button;
+    b->name = std::string("system:") + name;
+    b->description = name;
+    b->symbol = symbol;
+    b->frame = CGRect(x, 0, w, h);
+    b->actions = {"AXPress"};
+    top->children.push_back(b);
+    x += w;
+  }
+  controlStrip->bar = top;
+}
+
+// ---- input
+
+const Screen* World::screenAt(CGPoint p) const {
+  for (const auto& s : screens)
+    if (p.x >= s.frame.minX() && p.x < s.frame.maxX() && p.y >= s.frame.minY() &&
+        p.y < s.frame.maxY())
+      return &s;
+  return nullptr;
+}
+
+CGRect World::primaryFrame() const { return screens.empty() ? CGRect() : screens.front().frame; }
+
+std::shared_ptr<NSWindow> World::programWindowAt(CGPoint p) const {
+  for (auto it = program.windows.rbegin(); it != program.windows.rend(); ++it) {
+    NSWindow* w = *it;
+    if (!w->isVisible() || w->ignoresMouseEvents()) continue;
+    CGRect f = w->frame();
+    if (p.x >= f.minX() && p.x < f.maxX() && p.y >= f.minY() && p.y < f.maxY())
+      return w->shared_from_this();
+  }
+  return nullptr;
+}
+
+void World::movePointer(double dx, double dy) {
+  CGPoint p = input.location;
+  CGPoint want{p.x + dx, p.y - dy};  // the mouse reports y downwards
+  if (!screenAt(want)) {
+    // Clamp to the screen the pointer is on: it stops at the edge, while the mouse
+    // still reports its motion.
+    const Screen* s = screenAt(p);
+    if (!s && !screens.empty()) s = &screens.front();
+    if (s) {
+      want.x = std::clamp(want.x, s->frame.minX(), s->frame.maxX() - 1);
+      want.y = std::clamp(want.y, s->frame.minY(), s->frame.maxY() - 1);
+    }
+  }
+  input.location = want;
+  auto e = std::make_shared<NSEvent>();
+  bool dragging = input.buttons & 1;
+  e->type = dragging ? NSEventType::LeftMouseDragged : NSEventType::MouseMoved;
+  e->deltaX = dx;
+  e->deltaY = dy;
+  e->modifierFlags = input.modifiers;
+  auto window = programWindowAt(want);
+  deliver(e, static_cast<bool>(window), window);
+}
+
+void World::mouseButton(int button, bool down) {
+  std::uint64_t bit = std::uint64_t{1} << button;
+  if (down) input.buttons |= bit;
+  else input.buttons &= ~bit;
+  auto e = std::make_shared<NSEvent>();
+  if (button == 0) e->type = down ? NSEventType::LeftMouseDown : NSEventType::LeftMouseUp;
+  else e->type = down ? NSEventType::RightMouseDown : NSEventType::RightMouseUp;
+  e->modifierFlags = input.modifiers;
+  auto window = programWindowAt(input.location);
+  transcript.add(std::string(button == 0 ? "left" : "right") + " button " +
+                 (down ? "down" : "up") + (window ? " on Mirelo's " + window->role() : ""));
+  deliver(e, static_cast<bool>(window), window);
+}
+
+void World::wheel(double dx, double dy, bool precise, std::uint64_t phase,
+                  std::uint64_t momentumPhase) {
+  auto e = std::make_shared<NSEvent>();
+  e->type = NSEventType::ScrollWheel;
+  e->hasPreciseScrollingDeltas = precise;
+  e->phase = phase;
+  e->momentumPhase = momentumPhase;
+  e->modifierFlags = input.modifiers;
+  if (precise) {
+    e->scrollingDeltaX = dx;
+    e->scrollingDeltaY = dy;
+    e->deltaX = dx / 10;
+    e->deltaY = dy / 10;
+  } else {
+    // A notched wheel: the scrolling deltas are in lines; its Core Graphics form
+    // carries the integer line counts.
+    e->scrollingDeltaX = dx;
+    e->scrollingDeltaY = dy;
+    e->deltaX = dx;
+    e->deltaY = dy;
+    e->hasCGEvent = true;
+    e->cgLineDeltaAxis1 = static_cast<std::int64_t>(dy);
+    e->cgLineDeltaAxis2 = static_cast<std::int64_t>(dx);
+  }
+  auto window = programWindowAt(input.location);
+  deliver(e, static_cast<bool>(window), window);
+}
+
+void World::keyDown(std::uint16_t keyCode, std::uint64_t modifiers) {
+  input.lastKeyDown = kernel.referenceSeconds();
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "key %u down (modifiers 0x%llx)", keyCode,
+                static_cast<unsigned long long>(modifiers));
+  transcript.add(buf);
+  if (bar.asleep) bar.wake();
+  auto e = std::make_shared<NSEvent>();
+  e->type = NSEventType::KeyDown;
+  e->keyCode = keyCode;
+  e->modifierFlags = modifiers;
+  deliver(e, false, nullptr);
+}
+
+void World::setModifiers(std::uint64_t modifiers) {
+  std::uint64_t old = input.modifiers;
+  input.modifiers = modifiers;
+  input.lastFlagsChanged = kernel.referenceSeconds();
+  bool fn = modifiers & NSEventModifierFlagFunction;
+  if (fn != static_cast<bool>(old & NSEventModifierFlagFunction)) {
+    bar.fnHeld = fn;
+    transcript.add(fn ? "Fn held: the bar shows F1 to F12" : "Fn released");
+  }
+  if (bar.asleep && modifiers != old) bar.wake();
+  auto e = std::make_shared<NSEvent>();
+  e->type = NSEventType::FlagsChanged;
+  e->modifierFlags = modifiers;
+  deliver(e, false, nullptr);
+}
+
+void World::deliver(const std::shared_ptr<NSEvent>& event, bool overProgramWindow,
+                    const std::shared_ptr<NSWindow>& window) {
+  if (!program.launched || program.exited) return;
+  event->timestamp = kernel.mediaSeconds();
+  NSEventMask bit = NSEventMaskFromType(event->type);
+  auto monitors = program.monitors;  // handlers may add or remove monitors
+  if (overProgramWindow) {
+    event->window = window;
+    // Location in the window's coordinates.
+    CGRect f = window->frame();
+    event->locationInWindow = CGPoint{input.location.x - f.minX(), input.location.y - f.minY()};
+    std::shared_ptr<NSEvent> current = event;
+    for (auto& m : monitors) {
+      if (m->removed || m->global || !(m->mask & bit) || !m->localHandler) continue;
+      current = m->localHandler(current);
+      if (!current) return;  // swallowed
+    }
+    // Passed on: the window's view under the pointer gets it.
+    if (auto content = window->contentView()) {
+      CGPoint p = current->locationInWindow;
+      if (NSView* v = content->hitTest(p)) {
+        switch (current->type) {
+          case NSEventType::LeftMouseDown: v->mouseDown(*current); break;
+          case NSEventType::LeftMouseDragged: v->mouseDragged(*current); break;
+          case NSEventType::LeftMouseUp: v->mouseUp(*current); break;
+          default: break;
+        }
+      }
+    }
+    return;
+  }
+  event->locationInWindow = input.location;
+  for (auto& m : monitors) {
+    if (m->removed || !m->global || !(m->mask & bit) || !m->globalHandler) continue;
+    m->globalHandler(*event);
+  }
+}
+
+// ---- distributed notifications
+
+void World::postDistributed(const std::string& name, const std::string& object,
+                            const std::string& from) {
+  transcript.add("notification " + name + " “" + object + "” from " + from);
+  if (program.launched && !program.exited) {
+    for (auto& o : distributedObservers) {
+      if (o->removed || o->name != name) continue;
+      if (o->object && *o->object != object) continue;
+      auto observer = o;
+      kernel.atMain(kernel.now(), [observer, name, object] {
+        if (!observer->removed) observer->block(name, object);
+      });
+    }
+  }
+  if (from == "Mirelo")
+    for (auto& listener : programPostListeners) listener(name, object);
+}
+
+// ---- pictures
+
+BarScene World::scene() const { return bar.scene(); }
+
+std::shared_ptr<NSBitmapImageRep> World::picture() const {
+  if (!bar.present()) return nullptr;
+  return DrawBarScene(scene());
+}
+
+void World::takeFilmFrame(const std::string& label) {
+  auto p = picture();
+  if (!p) return;
+  film.push_back(FilmFrame{static_cast<double>(kernel.now()) / 1e9, label, p});
+  transcript.add("picture of the bar: " + label);
+}
+
+}  // namespace sim
