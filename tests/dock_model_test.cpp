@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Machine.h"
 #include "dock/model/DockIcon.h"
 #include "dock/model/DockPaths.h"
 #include "dock/model/DockPlaces.h"
@@ -213,33 +214,13 @@ TEST(DockPrefs, DefaultsListTheFourteenKeysInOrder) {
   EXPECT_EQ(d.count("DockOfferedToQuitStandalone"), 0u);
 }
 
-// A user-defaults store of the test's own: registered values under stored ones, the
-// platform's conversions on top.
-class MemoryDefaults : public NSUserDefaults {
- public:
-  void registerDefaults(const PlistDict& defaults) override {
-    for (const auto& [key, value] : defaults)
-      registered_[key] = value;
-  }
-  std::optional<PlistValue> objectForKey(const std::string& key) const override {
-    if (auto it = stored_.find(key); it != stored_.end()) return it->second;
-    if (auto it = registered_.find(key); it != registered_.end()) return it->second;
-    return std::nullopt;
-  }
-  void setObject(const PlistValue& value, const std::string& key) override { stored_[key] = value; }
-  void removeObjectForKey(const std::string& key) override { stored_.erase(key); }
-  bool synchronize() override { return true; }
-
- private:
-  PlistDict registered_, stored_;
-};
-
+// A fresh simulated machine, whose standard user defaults hold nothing at first.
 class DockPrefsTest : public ::testing::Test {
  protected:
-  NSUserDefaults& store() { return store_; }
+  NSUserDefaults& store() { return NSUserDefaults::standardUserDefaults(); }
 
  private:
-  MemoryDefaults store_;
+  sim::Machine machine_;
 };
 
 std::string Text(bool b) {
@@ -259,7 +240,7 @@ std::string Text(E e) {
 // stored value other than the default with its reading.
 struct Setting {
   const char* key;
-  std::function<std::string(const NSUserDefaults&)> read;
+  std::function<std::string()> read;
   std::string byDefault;
   PlistValue other;
   std::string otherRead;
@@ -267,42 +248,35 @@ struct Setting {
 
 const std::vector<Setting>& Settings() {
   static const std::vector<Setting> settings = {
-      {"DockEnabled", [](auto& s) { return Text(DockPrefs::enabled(s)); }, "true", false, "false"},
-      {"DockShowMode", [](auto& s) { return Text(DockPrefs::showMode(s)); }, "operate", "always",
-       "always"},
-      {"DockShowPinned", [](auto& s) { return Text(DockPrefs::showsPinned(s)); }, "true", false,
+      {"DockEnabled", [] { return Text(DockPrefs::enabled()); }, "true", false, "false"},
+      {"DockShowMode", [] { return Text(DockPrefs::showMode()); }, "operate", "always", "always"},
+      {"DockShowPinned", [] { return Text(DockPrefs::showsPinned()); }, "true", false, "false"},
+      {"DockKeptPlace", [] { return Text(DockPrefs::keptPlace()); }, "left", "right", "right"},
+      {"DockOpenPlace", [] { return Text(DockPrefs::openPlace()); }, "left", "middle", "middle"},
+      {"DockTrashPlace", [] { return Text(DockPrefs::trashPlace()); }, "right", "hidden", "hidden"},
+      {"DockIconGap", [] { return Text(DockPrefs::iconGap()); }, "8", 14, "14"},
+      {"DockHoldToQuit", [] { return Text(DockPrefs::holdToQuit()); }, "2", 0, "0"},
+      {"DockDoubleTapHides", [] { return Text(DockPrefs::doubleTapHides()); }, "true", false,
        "false"},
-      {"DockKeptPlace", [](auto& s) { return Text(DockPrefs::keptPlace(s)); }, "left", "right",
-       "right"},
-      {"DockOpenPlace", [](auto& s) { return Text(DockPrefs::openPlace(s)); }, "left", "middle",
-       "middle"},
-      {"DockTrashPlace", [](auto& s) { return Text(DockPrefs::trashPlace(s)); }, "right", "hidden",
-       "hidden"},
-      {"DockIconGap", [](auto& s) { return Text(DockPrefs::iconGap(s)); }, "8", 14, "14"},
-      {"DockHoldToQuit", [](auto& s) { return Text(DockPrefs::holdToQuit(s)); }, "2", 0, "0"},
-      {"DockDoubleTapHides", [](auto& s) { return Text(DockPrefs::doubleTapHides(s)); }, "true",
-       false, "false"},
-      {"DockShowBreakButton", [](auto& s) { return Text(DockPrefs::showsBreakButton(s)); }, "true",
-       false, "false"},
-      {"DockBreakSeconds", [](auto& s) { return Text(DockPrefs::breakSeconds(s)); }, "20", 60,
-       "60"},
-      {"DockShowFitButton", [](auto& s) { return Text(DockPrefs::showsFitButton(s)); }, "false",
-       true, "true"},
-      {"DockYieldToFn", [](auto& s) { return Text(DockPrefs::yieldsToFn(s)); }, "true", false,
+      {"DockShowBreakButton", [] { return Text(DockPrefs::showsBreakButton()); }, "true", false,
        "false"},
-      {"DockYieldToCapture", [](auto& s) { return Text(DockPrefs::yieldsToCapture(s)); }, "true",
-       false, "false"},
+      {"DockBreakSeconds", [] { return Text(DockPrefs::breakSeconds()); }, "20", 60, "60"},
+      {"DockShowFitButton", [] { return Text(DockPrefs::showsFitButton()); }, "false", true,
+       "true"},
+      {"DockYieldToFn", [] { return Text(DockPrefs::yieldsToFn()); }, "true", false, "false"},
+      {"DockYieldToCapture", [] { return Text(DockPrefs::yieldsToCapture()); }, "true", false,
+       "false"},
   };
   return settings;
 }
 
 TEST_F(DockPrefsTest, NothingStoredReadsTheRegisteredDefaults) {
-  DockPrefs::registerDefaults(store());
+  DockPrefs::registerDefaults();
   ASSERT_EQ(Settings().size(), DockPrefs::keys().size());
   for (const auto& setting : Settings()) {
     EXPECT_EQ(store().objectForKey(setting.key), DockPrefs::defaults().at(setting.key))
         << setting.key;
-    EXPECT_EQ(setting.read(store()), setting.byDefault) << setting.key;
+    EXPECT_EQ(setting.read(), setting.byDefault) << setting.key;
   }
   EXPECT_FALSE(store().boolForKey(DockPrefs::kSetupPromptShown));
   EXPECT_FALSE(store().boolForKey(DockPrefs::kOfferedToQuitStandalone));
@@ -310,11 +284,11 @@ TEST_F(DockPrefsTest, NothingStoredReadsTheRegisteredDefaults) {
 
 // Each reading follows its own key and no other.
 TEST_F(DockPrefsTest, EachSettingReadsItsOwnKey) {
-  DockPrefs::registerDefaults(store());
+  DockPrefs::registerDefaults();
   for (const auto& changed : Settings()) {
     store().setObject(changed.other, changed.key);
     for (const auto& setting : Settings()) {
-      EXPECT_EQ(setting.read(store()), &setting == &changed ? setting.otherRead : setting.byDefault)
+      EXPECT_EQ(setting.read(), &setting == &changed ? setting.otherRead : setting.byDefault)
           << setting.key << " with " << changed.key << " stored";
     }
     store().removeObjectForKey(changed.key);
@@ -322,7 +296,7 @@ TEST_F(DockPrefsTest, EachSettingReadsItsOwnKey) {
 }
 
 TEST_F(DockPrefsTest, StoredValuesThatNameNoCaseReadAsTheUsualCase) {
-  DockPrefs::registerDefaults(store());
+  DockPrefs::registerDefaults();
   struct Case {
     const char* key;
     PlistValue stored;
@@ -357,7 +331,7 @@ TEST_F(DockPrefsTest, StoredValuesThatNameNoCaseReadAsTheUsualCase) {
     store().setObject(c.stored, c.key);
     for (const auto& setting : Settings()) {
       if (std::string(setting.key) == c.key) {
-        EXPECT_EQ(setting.read(store()), c.reads) << c.key;
+        EXPECT_EQ(setting.read(), c.reads) << c.key;
       }
     }
     store().removeObjectForKey(c.key);
@@ -367,11 +341,11 @@ TEST_F(DockPrefsTest, StoredValuesThatNameNoCaseReadAsTheUsualCase) {
 // Before the Dock registers its defaults (or if it never does), missing values read as the
 // usual cases all the same.
 TEST_F(DockPrefsTest, MissingValuesWithoutRegistrationReadAsTheUsualCase) {
-  EXPECT_EQ(DockPrefs::showMode(store()), DockShowMode::operate);
-  EXPECT_EQ(DockPrefs::keptPlace(store()), KeptPlace::left);
-  EXPECT_EQ(DockPrefs::openPlace(store()), OpenPlace::left);
-  EXPECT_EQ(DockPrefs::trashPlace(store()), TrashPlace::right);
-  EXPECT_EQ(DockPrefs::breakSeconds(store()), 5);
+  EXPECT_EQ(DockPrefs::showMode(), DockShowMode::operate);
+  EXPECT_EQ(DockPrefs::keptPlace(), KeptPlace::left);
+  EXPECT_EQ(DockPrefs::openPlace(), OpenPlace::left);
+  EXPECT_EQ(DockPrefs::trashPlace(), TrashPlace::right);
+  EXPECT_EQ(DockPrefs::breakSeconds(), 5);
 }
 
 }  // namespace
