@@ -1,0 +1,263 @@
+#include "scenario/MireloSim.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "Machine.h"
+#include "render/Compositor.h"
+#include "scenario/BuiltIn.h"
+#include "scenario/ScriptFile.h"
+#include "scenario/WorldFile.h"
+
+namespace sim::scenario {
+
+namespace {
+
+// How long a run goes on after the script's last event, unless told.
+constexpr double kRunOn = 3;
+// A run without a script.
+constexpr double kRunWithoutScript = 5;
+
+std::optional<double> PositiveSeconds(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(v) || !(v > 0)) return std::nullopt;
+  return v;
+}
+
+std::optional<std::uint64_t> Seed(const std::string& text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  return std::strtoull(text.c_str(), nullptr, 10);
+}
+
+std::string Seconds(double seconds) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", seconds);
+  return buf;
+}
+
+}  // namespace
+
+std::string SimUsage() {
+  return "usage: mirelo-sim [options] [-- program arguments]\n"
+         "\n"
+         "Runs Mirelo on a simulated MacBook Pro with a Touch Bar, in virtual time.\n"
+         "Without --world and --script: the built-in MacBook Pro and its demo.\n"
+         "\n"
+         "  --world FILE            the machine (JSON; see docs/scenarios.md); default: built in\n"
+         "  --script FILE           what happens while Mirelo runs (JSON timeline)\n"
+         "  --out DIR               where the outputs go (default: mirelo-out)\n"
+         "  --home DIR              the simulated home folder, kept between runs\n"
+         "                          (default: $XDG_DATA_HOME or ~/.local/share, mirelo-sim/home)\n"
+         "  --until SECONDS         virtual time to stop at (default: the script's \"until\",\n"
+         "                          else its last event + 3 s, else 5 s)\n"
+         "  --seed N                the random seed (default 1), the transcript's first line\n"
+         "  --frames-every SECONDS  also take a picture of the bar every SECONDS\n"
+         "  --help                  this text\n"
+         "\n"
+         "Mirelo sees only the arguments after --. Outputs: transcript.txt, Mirelo's log\n"
+         "(Mirelo.log, or Mirelo-debug.log when it has arguments) and filmstrip.png when\n"
+         "pictures were asked for. Exit status: 0 after a run, 2 for bad options or a\n"
+         "malformed world or script, 1 when the outputs cannot be written.\n";
+}
+
+std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args,
+                                          std::string* error) {
+  SimOptions o;
+  auto fail = [&](const std::string& what) -> std::optional<SimOptions> {
+    if (error) *error = what;
+    return std::nullopt;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      o.programArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    }
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (a.rfind("--", 0) != 0)
+      return fail("unexpected argument \"" + a + "\" (Mirelo's arguments go after --)");
+    std::string name = a, value;
+    bool hasValue = false;
+    if (auto eq = a.find('='); eq != std::string::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+      hasValue = true;
+    }
+    static const char* const kWithValue[] = {"--world", "--script", "--out",         "--home",
+                                             "--until", "--seed",   "--frames-every"};
+    bool known = false;
+    for (const char* k : kWithValue)
+      known = known || name == k;
+    if (!known) return fail("unknown option " + name);
+    if (!hasValue) {
+      if (i + 1 >= args.size()) return fail(name + " needs a value");
+      value = args[++i];
+    }
+    if (value.empty()) return fail(name + " needs a value");
+    if (name == "--world") {
+      o.world = value;
+    } else if (name == "--script") {
+      o.script = value;
+    } else if (name == "--out") {
+      o.out = value;
+    } else if (name == "--home") {
+      o.home = value;
+    } else if (name == "--until") {
+      o.until = PositiveSeconds(value);
+      if (!o.until)
+        return fail("--until takes a number of seconds greater than 0, not \"" + value + "\"");
+    } else if (name == "--seed") {
+      auto seed = Seed(value);
+      if (!seed) return fail("--seed takes a whole number from 0 up, not \"" + value + "\"");
+      o.seed = *seed;
+    } else {
+      o.framesEvery = PositiveSeconds(value);
+      if (!o.framesEvery)
+        return fail("--frames-every takes a number of seconds greater than 0, not \"" + value +
+                    "\"");
+    }
+  }
+  return o;
+}
+
+std::filesystem::path DefaultHome() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg && std::filesystem::path(xdg).is_absolute())
+    return std::filesystem::path(xdg) / "mirelo-sim/home";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::filesystem::path(home) / ".local/share/mirelo-sim/home";
+  return std::filesystem::current_path() / "mirelo-sim-home";
+}
+
+int RunMireloSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string error;
+  auto options = ParseSimOptions(args, &error);
+  if (!options) {
+    err << "mirelo-sim: " << error << "\n\n" << SimUsage();
+    return 2;
+  }
+  if (options->help) {
+    out << SimUsage();
+    return 0;
+  }
+
+  // Read and check both files before anything runs.
+  WorldSpec world;
+  std::optional<Script> script;
+  try {
+    world = options->world ? LoadWorld(*options->world)
+                           : ParseWorld(ParseJsonText(BuiltInWorldText(), kBuiltInWorldName),
+                                        kBuiltInWorldName);
+    if (options->script) {
+      script = LoadScript(*options->script, world);
+    } else if (!options->world) {
+      script =
+          ParseScript(ParseJsonText(BuiltInDemoText(), kBuiltInDemoName), kBuiltInDemoName, world);
+    }
+  } catch (const ScenarioError& e) {
+    err << "mirelo-sim: " << Describe(e) << "\n";
+    return 2;
+  }
+
+  std::filesystem::path home =
+      options->home ? std::filesystem::path(*options->home) : DefaultHome();
+  std::error_code ec;
+  std::filesystem::create_directories(home, ec);
+  if (ec) {
+    err << "mirelo-sim: cannot make the home folder " << home.string() << ": " << ec.message()
+        << "\n";
+    return 1;
+  }
+  home = std::filesystem::absolute(home);
+
+  double until = kRunWithoutScript;
+  if (options->until)
+    until = *options->until;
+  else if (script && script->until)
+    until = *script->until;
+  else if (script)
+    until = script->lastEvent + kRunOn;
+  const bool pictures = (script && script->pictures) || options->framesEvery.has_value();
+
+  Machine::Options machineOptions;
+  machineOptions.seed = options->seed;
+  machineOptions.home = home;
+  Machine machine(machineOptions);
+  World& w = machine.world();
+  for (const auto& line : w.transcript.lines())
+    out << line << "\n";
+  w.transcript.echo = [&out](const std::string& line) { out << line << "\n"; };
+
+  ApplyWorld(world, machine);
+  machine.launch(options->programArguments);
+  ScriptRun run{machine, w, world, {}};
+  if (script) ScheduleScript(*script, run);
+  if (options->framesEvery) {
+    const double every = *options->framesEvery;
+    const std::string label = "every " + Seconds(every) + " s";
+    for (long k = 1; static_cast<double>(k) * every <= until + 1e-9; ++k)
+      machine.at(static_cast<double>(k) * every, [&w, label] { w.takeFilmFrame(label); });
+  }
+  machine.runUntil(until);
+  w.transcript.echo = nullptr;
+  out.flush();
+
+  // The outputs; files an earlier run left there go first.
+  std::filesystem::path dir = options->out;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    err << "mirelo-sim: cannot make the output folder " << dir.string() << ": " << ec.message()
+        << "\n";
+    return 1;
+  }
+  for (const char* stale : {"transcript.txt", "filmstrip.png", "Mirelo.log", "Mirelo-debug.log"})
+    std::filesystem::remove(dir / stale, ec);
+  std::vector<std::string> written;
+  {
+    std::ofstream t(dir / "transcript.txt", std::ios::binary | std::ios::trunc);
+    t << w.transcript.text();
+    if (!t) {
+      err << "mirelo-sim: cannot write " << (dir / "transcript.txt").string() << "\n";
+      return 1;
+    }
+    written.push_back("transcript.txt");
+  }
+  std::filesystem::path log = machine.logPath();
+  if (std::filesystem::exists(log)) {
+    std::filesystem::copy_file(log, dir / log.filename(),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+      err << "mirelo-sim: cannot copy " << log.string() << ": " << ec.message() << "\n";
+      return 1;
+    }
+    written.push_back(log.filename().string());
+  } else {
+    out << "Mirelo wrote no log (" << log.string() << ")\n";
+  }
+  if (pictures) {
+    if (w.film.empty()) {
+      out << "no pictures were taken: the bar never showed\n";
+    } else if (!WriteFilmstrip(w.film, dir / "filmstrip.png")) {
+      err << "mirelo-sim: cannot write " << (dir / "filmstrip.png").string() << "\n";
+      return 1;
+    } else {
+      written.push_back("filmstrip.png");
+    }
+  }
+  std::string list;
+  for (const auto& f : written)
+    list += (list.empty() ? "" : ", ") + f;
+  out << "outputs in " << std::filesystem::absolute(dir).string() << ": " << list << "\n";
+  return 0;
+}
+
+}  // namespace sim::scenario

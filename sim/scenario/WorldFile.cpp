@@ -1,0 +1,655 @@
+#include "scenario/WorldFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "Machine.h"
+#include "platform/PlistJson.h"
+
+namespace sim::scenario {
+
+namespace {
+
+// Millimetres per point of the built-in 13-inch screen (286 mm over 1440 points), for
+// screens whose physical size the file leaves out.
+constexpr double kMillimetresPerPoint = 286.0 / 1440.0;
+
+const std::vector<std::pair<const char*, ElementKind>>& KindNames() {
+  static const std::vector<std::pair<const char*, ElementKind>> names = {
+      {"topLevel", ElementKind::TopLevel}, {"group", ElementKind::Group},
+      {"button", ElementKind::Button},     {"staticText", ElementKind::StaticText},
+      {"scrubber", ElementKind::Scrubber}, {"scrollArea", ElementKind::ScrollArea},
+      {"list", ElementKind::List},         {"collection", ElementKind::Collection},
+      {"slider", ElementKind::Slider},     {"disclosureTriangle", ElementKind::DisclosureTriangle},
+  };
+  return names;
+}
+
+ElementKind ReadKind(const Node& n) {
+  std::string s = n.string();
+  std::string list;
+  for (const auto& [name, kind] : KindNames()) {
+    if (s == name) return kind;
+    list += (list.empty() ? "" : ", ") + std::string(name);
+  }
+  n.fail("unknown kind \"" + s + "\"; expected one of " + list);
+}
+
+// Width an element gets when the file gives neither a frame nor a width; 0: the rest
+// of its parent.
+double DefaultWidth(ElementKind kind) {
+  switch (kind) {
+    case ElementKind::Button:
+      return 72;
+    case ElementKind::DisclosureTriangle:
+      return 30;
+    case ElementKind::StaticText:
+      return 100;
+    case ElementKind::Slider:
+      return 160;
+    default:
+      return 0;
+  }
+}
+
+// Element names already used in one application, with where.
+using Names = std::map<std::string, std::string>;
+
+ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool root,
+                       Names& names) {
+  n.expectObject({"kind",
+                  "name",
+                  "title",
+                  "description",
+                  "subrole",
+                  "symbol",
+                  "url",
+                  "statusLabel",
+                  "frame",
+                  "width",
+                  "spacing",
+                  "children",
+                  "itemCount",
+                  "itemWidth",
+                  "itemGap",
+                  "itemStart",
+                  "itemTitlePrefix",
+                  "offset",
+                  "ignoresStrokes",
+                  "value",
+                  "actions"});
+  auto e = std::make_shared<Element>();
+  if (n.has("kind")) {
+    e->kind = ReadKind(n["kind"]);
+    if (root && e->kind != ElementKind::TopLevel)
+      n["kind"].fail("the root of a bar is a \"topLevel\" element");
+    if (!root && e->kind == ElementKind::TopLevel)
+      n["kind"].fail("\"topLevel\" is only for the root of a bar");
+  } else {
+    e->kind = root                ? ElementKind::TopLevel
+              : n.has("children") ? ElementKind::Group
+                                  : ElementKind::Button;
+  }
+  if (n.has("name")) {
+    e->name = n["name"].nonEmptyString();
+    auto [it, fresh] = names.emplace(e->name, n["name"].path());
+    if (!fresh) n["name"].fail("the name \"" + e->name + "\" is already used at " + it->second);
+  }
+  e->title = n.string("title", "");
+  e->description = n.string("description", "");
+  e->subrole = n.string("subrole", "");
+  e->symbol = n.string("symbol", "");
+  e->url = n.string("url", "");
+  e->statusLabel = n.string("statusLabel", "");
+
+  // The frame: given, [x, width] across the parent's height, or placed after the
+  // previous sibling.
+  if (n.has("frame") && n.has("width")) n["width"].fail("give a frame or a width, not both");
+  if (n.has("frame")) {
+    Node f = n["frame"];
+    auto v = f.numbers({2, 4});
+    if (v.size() == 2)
+      e->frame = CGRect(v[0], parent.minY(), v[1], parent.height());
+    else
+      e->frame = CGRect(v[0], v[1], v[2], v[3]);
+    if (!(e->frame.size.width > 0) || !(e->frame.size.height > 0))
+      f.fail("the width and height must be greater than 0");
+  } else {
+    double x = root ? parent.minX() : nextX;
+    double w = n.has("width") ? n["width"].positive() : DefaultWidth(e->kind);
+    if (w == 0) {
+      w = parent.maxX() - x;
+      if (!(w > 0))
+        n.fail("no room is left in its parent for this element; give it a frame or a width");
+    }
+    e->frame = CGRect(x, parent.minY(), w, parent.height());
+  }
+  nextX = e->frame.maxX();
+
+  const bool scrollable = IsScrollable(e->kind);
+  for (const char* key : {"itemCount", "itemWidth", "itemGap", "itemStart", "itemTitlePrefix",
+                          "offset", "ignoresStrokes"})
+    if (n.has(key) && !scrollable)
+      n[key].fail("only scrubbers, scroll areas, lists and collections have items");
+  if (scrollable) {
+    std::int64_t count = n.integer("itemCount", 0);
+    if (count < 0) n["itemCount"].fail("must not be negative");
+    e->itemCount = static_cast<long>(count);
+    e->itemWidth = n.nonNegative("itemWidth", 0);
+    if (e->itemCount > 0 && !(e->itemWidth > 0)) {
+      if (n.has("itemWidth")) n["itemWidth"].fail("must be greater than 0");
+      n.fail("a list with itemCount needs an itemWidth");
+    }
+    e->itemGap = n.nonNegative("itemGap", 0);
+    e->itemStart = n.nonNegative("itemStart", 0);
+    e->itemTitlePrefix = n.string("itemTitlePrefix", e->itemTitlePrefix);
+    e->ignoresStrokes = n.boolean("ignoresStrokes", false);
+  }
+
+  if (n.has("value")) {
+    Node v = n["value"];
+    if (e->kind == ElementKind::Slider) {
+      e->value = v.number();
+      if (e->value < 0 || e->value > 1) v.fail("a slider's value lies between 0 and 1");
+    } else if (e->kind == ElementKind::DisclosureTriangle) {
+      if (v.isBool()) {
+        e->value = v.boolean() ? 1 : 0;
+      } else {
+        std::int64_t i = v.integer();
+        if (i != 0 && i != 1) v.fail("a disclosure triangle's value is 0 or 1 (or false/true)");
+        e->value = static_cast<double>(i);
+      }
+    } else {
+      v.fail("only sliders and disclosure triangles have a value");
+    }
+  }
+  e->hasValue = e->kind == ElementKind::Slider || e->kind == ElementKind::DisclosureTriangle;
+
+  if (n.has("actions")) {
+    e->actions = n["actions"].strings();
+  } else if (e->kind == ElementKind::Button || e->kind == ElementKind::DisclosureTriangle) {
+    e->actions = {"AXPress"};
+  }
+
+  if (n.has("children")) {
+    Node children = n["children"];
+    double spacing = n.nonNegative("spacing", 8);
+    double childX = e->frame.minX();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      e->children.push_back(ReadElement(children[i], e->frame, childX, false, names));
+      childX += spacing;
+    }
+  } else if (n.has("spacing")) {
+    n["spacing"].fail("only elements with children have a spacing");
+  }
+
+  if (scrollable && n.has("offset")) {
+    e->offset = n["offset"].nonNegative();
+    if (e->offset > e->maxOffset())
+      n["offset"].fail("beyond the end of the content (the largest offset is " +
+                       nlohmann::json(e->maxOffset()).dump() + ")");
+  }
+  return e;
+}
+
+ElementPtr ReadBar(const Node& n, const CGRect& frame, Names& names) {
+  double x = frame.minX();
+  return ReadElement(n, frame, x, true, names);
+}
+
+NSApplicationActivationPolicy ReadPolicy(const Node& n) {
+  std::string s = n.oneOf({"regular", "accessory", "prohibited"});
+  if (s == "accessory") return NSApplicationActivationPolicy::Accessory;
+  if (s == "prohibited") return NSApplicationActivationPolicy::Prohibited;
+  return NSApplicationActivationPolicy::Regular;
+}
+
+std::string DefaultBundleID(const std::string& name) {
+  std::string id;
+  for (char c : name)
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      id += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return "com.example." + (id.empty() ? std::string("app") : id);
+}
+
+// Checks that a JSON value can be a property-list value (no nulls anywhere).
+void CheckPlist(const Node& n) {
+  if (n.isNull()) n.fail("null is not a property-list value");
+  if (n.isArray()) {
+    for (std::size_t i = 0; i < n.size(); ++i)
+      CheckPlist(n[i]);
+  } else if (n.isObject()) {
+    for (const auto& k : n.keys())
+      CheckPlist(n[k]);
+  }
+}
+
+PlistDict ReadDict(const Node& n) {
+  PlistDict out;
+  for (const auto& k : n.keys())
+    out[k] = ReadPlist(n[k]);
+  return out;
+}
+
+std::filesystem::path InHome(const std::string& path, const std::filesystem::path& home) {
+  std::filesystem::path p(path);
+  return p.is_absolute() ? p : home / p;
+}
+
+bool InsideHome(const std::string& path) {
+  return !path.empty() && !std::filesystem::path(path).is_absolute();
+}
+
+void WriteIfChanged(const std::filesystem::path& path, const std::string& text) {
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      std::stringstream ss;
+      ss << in.rdbuf();
+      if (ss.str() == text) return;  // keep its modification date
+    }
+  }
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+}  // namespace
+
+PlistValue ReadPlist(const Node& node) {
+  CheckPlist(node);
+  return PlistFromJson(node.json());
+}
+
+const AppSpec* WorldSpec::appNamed(const std::string& name) const {
+  for (const auto* list : {&apps, &installed})
+    for (const auto& a : *list)
+      if (a.app.name == name) return &a;
+  return nullptr;
+}
+
+AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
+  std::vector<std::string> keys = {
+      "name",         "bundleID", "bundlePath", "executablePath", "policy",
+      "unresponsive", "bar",      "modalBar",   "trayItems",      "accessibilityChildren"};
+  if (running)
+    for (const char* k : {"hidden", "frontmost", "modalPresented"})
+      keys.push_back(k);
+  n.expectObject(keys);
+  AppSpec spec;
+  spec.where = n.path();
+  SimApp& app = spec.app;
+  app.name = n["name"].nonEmptyString();
+  app.bundleID = n.has("bundleID") && n["bundleID"].isNull()
+                     ? ""
+                     : n.string("bundleID", DefaultBundleID(app.name));
+  app.bundlePath =
+      n.has("bundlePath") ? n["bundlePath"].nonEmptyString() : "Applications/" + app.name + ".app";
+  app.executablePath = n.has("executablePath") ? n["executablePath"].nonEmptyString()
+                                               : app.bundlePath + "/Contents/MacOS/" + app.name;
+  if (n.has("policy")) app.policy = ReadPolicy(n["policy"]);
+  app.hidden = n.boolean("hidden", false);
+  app.unresponsive = n.boolean("unresponsive", false);
+  if (n.has("frontmost")) {
+    spec.frontmostGiven = true;
+    spec.frontmost = n["frontmost"].boolean();
+    if (spec.frontmost && app.policy != NSApplicationActivationPolicy::Regular)
+      n["frontmost"].fail("only a \"regular\" application can be frontmost");
+    if (spec.frontmost && app.hidden) n["frontmost"].fail("a hidden application is not frontmost");
+  }
+
+  const double w = world.barSize.width, h = world.barSize.height;
+  const bool strip = world.mode == PresentationMode::AppWithControlStrip;
+  Names names;
+  if (n.has("bar"))
+    app.bar = ReadBar(n["bar"],
+                      CGRect(0, 0, strip ? w - std::min(world.controlStripWidth, w) : w, h), names);
+  if (n.has("modalBar")) app.modalBar = ReadBar(n["modalBar"], CGRect(0, 0, w, h), names);
+  if (n.has("modalPresented")) {
+    app.modalPresented = n["modalPresented"].boolean();
+    if (app.modalPresented && !app.modalBar)
+      n["modalPresented"].fail("the application has no modalBar to present");
+  }
+  if (n.has("trayItems")) {
+    Node items = n["trayItems"];
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      auto item = ReadBar(items[i], CGRect(0, 0, 36, h), names);
+      app.trayItems.push_back(item);
+    }
+  }
+  if (n.has("accessibilityChildren"))
+    app.accessibilityChildren = ReadBar(n["accessibilityChildren"], CGRect(0, 0, w, h), names);
+  return spec;
+}
+
+WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
+  Node root(document, file);
+  root.expectObject({"description", "screens", "pointer", "bar", "trusted", "costs", "loginItem",
+                     "preferences", "defaults", "environment", "apps", "installedApps"});
+  WorldSpec spec;
+  spec.file = file;
+  if (root.has("description")) root["description"].string();
+
+  // Screens.
+  if (root.has("screens")) {
+    Node screens = root["screens"];
+    if (screens.size() == 0) screens.fail("a machine has at least one screen");
+    std::map<std::int64_t, std::string> displays;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+      Node s = screens[i];
+      s.expectObject({"frame", "display", "builtin", "sizeMM"});
+      Screen screen;
+      auto f = s["frame"].numbers({4});
+      screen.frame = CGRect(f[0], f[1], f[2], f[3]);
+      if (!(f[2] > 0) || !(f[3] > 0))
+        s["frame"].fail("the width and height must be greater than 0");
+      std::int64_t display = s.integer("display", static_cast<std::int64_t>(i) + 1);
+      if (display <= 0) s["display"].fail("display numbers are greater than 0");
+      auto [it, fresh] = displays.emplace(display, s.path());
+      if (!fresh)
+        (s.has("display") ? s["display"] : s)
+            .fail("display " + std::to_string(display) + " is also " + it->second);
+      screen.display = static_cast<CGDirectDisplayID>(display);
+      screen.builtin = s.boolean("builtin", i == 0);
+      if (s.has("sizeMM")) {
+        auto mm = s["sizeMM"].numbers({2});
+        if (mm[0] < 0 || mm[1] < 0) s["sizeMM"].fail("sizes must not be negative");
+        screen.sizeMM = CGSize{mm[0], mm[1]};
+      } else {
+        screen.sizeMM = CGSize{f[2] * kMillimetresPerPoint, f[3] * kMillimetresPerPoint};
+      }
+      spec.screens.push_back(screen);
+    }
+  } else {
+    spec.screens.push_back(Screen{CGRect(0, 0, 1440, 900), 1, true, CGSize{286, 179}});
+  }
+  if (root.has("pointer")) {
+    Node p = root["pointer"];
+    auto v = p.numbers({2});
+    CGPoint at{v[0], v[1]};
+    bool on = false;
+    for (const auto& s : spec.screens)
+      on = on || s.frame.contains(at);
+    if (!on) p.fail("the pointer must be on a screen");
+    spec.pointer = at;
+  }
+
+  // The Touch Bar.
+  if (root.has("bar")) {
+    Node bar = root["bar"];
+    bar.expectObject({"size", "appearsAfter", "mode", "controlStripWidth", "nits", "privateMethods",
+                      "closeBox", "asleep"});
+    if (bar.has("size")) {
+      auto s = bar["size"].numbers({2});
+      if (!(s[0] > 0) || !(s[1] > 0))
+        bar["size"].fail("the width and height must be greater than 0");
+      spec.barSize = CGSize{s[0], s[1]};
+    }
+    if (bar.has("appearsAfter")) {
+      Node a = bar["appearsAfter"];
+      if (a.isString()) {
+        a.oneOf({"never"});
+        spec.barAppearsAfter = -1;
+      } else {
+        spec.barAppearsAfter = a.nonNegative();
+      }
+    }
+    if (bar.has("mode"))
+      spec.mode = ParsePresentationMode(
+          bar["mode"].oneOf({"appWithControlStrip", "app", "fullControlStrip", "functionKeys"}));
+    spec.controlStripWidth = bar.positive("controlStripWidth", spec.controlStripWidth);
+    if (spec.controlStripWidth > spec.barSize.width)
+      bar["controlStripWidth"].fail("wider than the bar");
+    spec.nits = bar.nonNegative("nits", spec.nits);
+    spec.privateMethods = bar.boolean("privateMethods", true);
+    spec.closeBox = bar.boolean("closeBox", true);
+    spec.barAsleep = bar.boolean("asleep", false);
+  }
+
+  spec.trusted = root.boolean("trusted", true);
+  if (root.has("costs")) {
+    Node c = root["costs"];
+    c.expectObject({"accessibilityRead", "capture", "toolRun"});
+    spec.costs.accessibilityRead = c.nonNegative("accessibilityRead", spec.costs.accessibilityRead);
+    spec.costs.capture = c.nonNegative("capture", spec.costs.capture);
+    spec.costs.toolRun = c.nonNegative("toolRun", spec.costs.toolRun);
+  }
+  if (root.has("loginItem")) {
+    Node l = root["loginItem"];
+    l.expectObject({"status", "onRegister", "onUnregister", "errorText"});
+    if (l.has("status")) {
+      std::string s =
+          l["status"].oneOf({"notRegistered", "enabled", "requiresApproval", "notFound"});
+      spec.loginItem.status = s == "enabled"            ? SMAppServiceStatus::Enabled
+                              : s == "requiresApproval" ? SMAppServiceStatus::RequiresApproval
+                              : s == "notFound"         ? SMAppServiceStatus::NotFound
+                                                        : SMAppServiceStatus::NotRegistered;
+    }
+    if (l.has("onRegister"))
+      spec.loginItem.onRegister = l["onRegister"].oneOf({"enable", "requireApproval", "fail"});
+    if (l.has("onUnregister"))
+      spec.loginItem.onUnregister = l["onUnregister"].oneOf({"ok", "fail"});
+    spec.loginItem.errorText = l.string("errorText", spec.loginItem.errorText);
+  }
+
+  // Preferences: other applications', then the program's own.
+  if (root.has("preferences")) {
+    Node prefs = root["preferences"];
+    for (const auto& appID : prefs.keys()) {
+      Node d = prefs[appID];
+      if (!d.isObject()) d.fail("expected an object of preference keys and values");
+      spec.preferences[appID] = ReadDict(d);
+    }
+  }
+  // The system's presentation-mode setting and the bar's mode are one thing.
+  {
+    auto& agent = spec.preferences["com.apple.touchbar.agent"];
+    auto it = agent.find("PresentationModeGlobal");
+    bool modeGiven = root.has("bar") && root["bar"].has("mode");
+    if (it == agent.end()) {
+      agent["PresentationModeGlobal"] = PlistValue(PresentationModeName(spec.mode));
+    } else {
+      Node at = root["preferences"]["com.apple.touchbar.agent"]["PresentationModeGlobal"];
+      std::string text =
+          at.oneOf({"appWithControlStrip", "app", "fullControlStrip", "functionKeys"});
+      if (modeGiven && ParsePresentationMode(text) != spec.mode)
+        at.fail("differs from the bar's mode \"" + std::string(PresentationModeName(spec.mode)) +
+                "\"; give one of them");
+      spec.mode = ParsePresentationMode(text);
+    }
+  }
+  if (root.has("defaults")) {
+    Node d = root["defaults"];
+    if (!d.isObject()) d.fail("expected an object of keys and values");
+    spec.defaults = ReadDict(d);
+  }
+  if (root.has("environment")) {
+    Node env = root["environment"];
+    for (const auto& k : env.keys()) {
+      if (k.empty() || k.find('=') != std::string::npos)
+        env[k].fail("not a valid environment variable name");
+      spec.environment[k] = env[k].string();
+    }
+  }
+
+  // Applications.
+  std::map<std::string, std::string> names;
+  auto readApps = [&](const char* key, bool running, std::vector<AppSpec>& out) {
+    if (!root.has(key)) return;
+    Node list = root[key];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      AppSpec app = ParseApp(list[i], spec, running);
+      if (app.app.name == "Mirelo" || app.app.name == "ControlStrip")
+        list[i]["name"].fail("\"" + app.app.name + "\" is the machine's own; choose another name");
+      auto [it, fresh] = names.emplace(app.app.name, list[i].path());
+      if (!fresh)
+        list[i]["name"].fail("another application is also named \"" + app.app.name + "\" (" +
+                             it->second + ")");
+      out.push_back(std::move(app));
+    }
+  };
+  readApps("apps", true, spec.apps);
+  readApps("installedApps", false, spec.installed);
+  const AppSpec* front = nullptr;
+  for (std::size_t i = 0; i < spec.apps.size(); ++i) {
+    if (!spec.apps[i].frontmost) continue;
+    if (front)
+      root["apps"][i]["frontmost"].fail("only one application is frontmost (also " + front->where +
+                                        ")");
+    front = &spec.apps[i];
+  }
+  return spec;
+}
+
+WorldSpec LoadWorld(const std::filesystem::path& path) {
+  return ParseWorld(ReadJsonFile(path), path.string());
+}
+
+ElementPtr CloneElement(const ElementPtr& element) {
+  if (!element) return nullptr;
+  auto copy = std::make_shared<Element>(*element);
+  for (auto& c : copy->children)
+    c = CloneElement(c);
+  return copy;
+}
+
+PlistValue ExpandHome(const PlistValue& value, const std::string& home) {
+  if (const std::string* s = value.string()) {
+    std::string out = *s;
+    const std::string token = "${HOME}";
+    for (auto at = out.find(token); at != std::string::npos; at = out.find(token, at + home.size()))
+      out.replace(at, token.size(), home);
+    return PlistValue(out);
+  }
+  if (const PlistArray* a = value.array()) {
+    PlistArray out;
+    for (const auto& e : *a)
+      out.push_back(ExpandHome(e, home));
+    return PlistValue(std::move(out));
+  }
+  if (const PlistDict* d = value.dictionary()) {
+    PlistDict out;
+    for (const auto& [k, e] : *d)
+      out[k] = ExpandHome(e, home);
+    return PlistValue(std::move(out));
+  }
+  return value;
+}
+
+SimAppPtr MakeApp(const AppSpec& spec, const std::filesystem::path& home) {
+  auto app = std::make_shared<SimApp>(spec.app);
+  app->pid = 0;
+  app->handle.reset();
+  app->bundlePath = InHome(spec.app.bundlePath, home).string();
+  app->executablePath = InHome(spec.app.executablePath, home).string();
+  app->bar = CloneElement(spec.app.bar);
+  app->modalBar = CloneElement(spec.app.modalBar);
+  app->modalPresented = false;  // presented by the server, once running
+  for (auto& t : app->trayItems)
+    t = CloneElement(t);
+  app->accessibilityChildren = CloneElement(spec.app.accessibilityChildren);
+  return app;
+}
+
+void CreateBundle(const SimApp& spec, const std::filesystem::path& home) {
+  if (InsideHome(spec.bundlePath)) {
+    auto bundle = home / spec.bundlePath;
+    std::filesystem::create_directories(bundle / "Contents/MacOS");
+    std::string plist =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "  <key>CFBundleIdentifier</key>\n  <string>" +
+        spec.bundleID + "</string>\n  <key>CFBundleName</key>\n  <string>" + spec.name +
+        "</string>\n  <key>CFBundleExecutable</key>\n  <string>" +
+        std::filesystem::path(spec.executablePath).filename().string() +
+        "</string>\n</dict>\n</plist>\n";
+    WriteIfChanged(bundle / "Contents/Info.plist", plist);
+  }
+  if (InsideHome(spec.executablePath)) {
+    auto exe = home / spec.executablePath;
+    WriteIfChanged(exe, "#!/bin/sh\n# " + spec.name + " (simulated)\n");
+    std::error_code ec;
+    std::filesystem::permissions(exe, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add, ec);
+  }
+}
+
+void ApplyWorld(const WorldSpec& spec, Machine& machine) {
+  World& w = machine.world();
+  const std::string home = w.home.string();
+
+  w.screens = spec.screens;
+  if (spec.pointer) {
+    w.input.location = *spec.pointer;
+  } else {
+    const CGRect& f = spec.screens.front().frame;
+    w.input.location = CGPoint{f.midX(), f.midY()};
+  }
+
+  w.bar.size = spec.barSize;
+  w.bar.appearsAfter = spec.barAppearsAfter;
+  w.bar.mode = spec.mode;
+  w.bar.controlStripWidth = spec.controlStripWidth;
+  w.bar.nits = spec.nits;
+  w.bar.privateMethods = spec.privateMethods;
+  w.bar.closeBoxShown = spec.closeBox;
+
+  w.trusted = spec.trusted;
+  w.costs = spec.costs;
+  w.loginItem = spec.loginItem;
+  for (const auto& [appID, prefs] : spec.preferences) {
+    auto& into = w.preferences[appID];
+    for (const auto& [k, v] : prefs)
+      into[k] = ExpandHome(v, home);
+  }
+  for (const auto& [k, v] : spec.environment)
+    w.program.environment[k] = v;
+
+  // The program's stored settings: the file's keys over whatever the home already holds.
+  if (!spec.defaults.empty()) {
+    nlohmann::json stored = nlohmann::json::object();
+    {
+      std::ifstream in(w.defaultsPath());
+      if (in) {
+        auto j = nlohmann::json::parse(in, nullptr, false);
+        if (j.is_object()) stored = j;
+      }
+    }
+    for (const auto& [k, v] : spec.defaults)
+      stored[k] = PlistToJson(ExpandHome(v, home));
+    std::filesystem::create_directories(w.defaultsPath().parent_path());
+    std::ofstream out(w.defaultsPath(), std::ios::trunc);
+    out << stored.dump(2) << "\n";
+  }
+
+  // Running applications in launch order, then the frontmost.
+  SimAppPtr front;
+  SimAppPtr lastRegular;
+  std::vector<SimAppPtr> running;
+  for (const auto& a : spec.apps) {
+    CreateBundle(a.app, w.home);
+    auto app = MakeApp(a, w.home);
+    app->pid = w.nextPid++;
+    w.apps.push_back(app);
+    running.push_back(app);
+    if (a.frontmost) front = app;
+    if (!a.frontmostGiven && app->policy == NSApplicationActivationPolicy::Regular && !app->hidden)
+      lastRegular = app;
+  }
+  bool anyGiven = false;
+  for (const auto& a : spec.apps)
+    anyGiven = anyGiven || (a.frontmostGiven && a.frontmost);
+  w.frontmost = anyGiven ? front : lastRegular;
+  for (const auto& a : spec.installed) {
+    CreateBundle(a.app, w.home);
+    auto app = MakeApp(a, w.home);
+    w.installedApps[app->bundlePath] = *app;
+  }
+  w.rebuildControlStrip();
+  for (std::size_t i = 0; i < spec.apps.size(); ++i)
+    if (spec.apps[i].app.modalPresented) w.bar.presentAppBar(running[i]);
+  if (spec.barAsleep) w.bar.sleep();
+}
+
+}  // namespace sim::scenario

@@ -1,0 +1,84 @@
+// World files: the simulated MacBook Pro a run starts from (screens, the bar, other
+// applications and their bars, preferences, the program's stored settings...),
+// read and checked in full before anything runs. docs/scenarios.md has the format.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "scenario/JsonReader.h"
+#include "world/World.h"
+
+namespace sim {
+class Machine;
+}
+
+namespace sim::scenario {
+
+// An application as the file describes it. Its paths are as written: relative to
+// the simulated home unless absolute.
+struct AppSpec {
+  SimApp app;  // no pid yet
+  bool frontmost = false;
+  bool frontmostGiven = false;
+  std::string where;  // its JSON path, for messages
+};
+
+struct WorldSpec {
+  std::string file;
+  std::vector<Screen> screens;
+  std::optional<CGPoint> pointer;
+
+  CGSize barSize{1085, 30};
+  double barAppearsAfter = 0;  // negative: never
+  PresentationMode mode = PresentationMode::AppWithControlStrip;
+  double controlStripWidth = 250;
+  double nits = 420;
+  bool privateMethods = true;
+  bool closeBox = true;
+  bool barAsleep = false;
+
+  bool trusted = true;
+  Costs costs;
+  LoginItemWorld loginItem;
+  std::map<std::string, PlistDict> preferences;  // "${HOME}" not yet replaced
+  PlistDict defaults;                            // the program's stored user defaults
+  std::map<std::string, std::string> environment;
+  std::vector<AppSpec> apps;       // running, in launch order
+  std::vector<AppSpec> installed;  // installed, not running
+
+  // Any application of the file by name (running or installed).
+  const AppSpec* appNamed(const std::string& name) const;
+};
+
+// Checks a world document and reads it; throws ScenarioError naming `file` and the
+// JSON path of the first problem.
+WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file);
+WorldSpec LoadWorld(const std::filesystem::path& path);
+
+// Reads one application object (also used by scripts that launch a new one); its
+// bars' default frames come from the world's bar. `running`: a running application
+// (may be hidden, frontmost, presenting its modal bar).
+AppSpec ParseApp(const Node& node, const WorldSpec& world, bool running);
+
+// A copy of an application ready to run on a machine with this home folder: paths
+// made absolute, element trees copied (so two launches do not share state).
+SimAppPtr MakeApp(const AppSpec& spec, const std::filesystem::path& home);
+// Creates an application's bundle as real folders when it lies in the home folder.
+void CreateBundle(const SimApp& app, const std::filesystem::path& home);
+ElementPtr CloneElement(const ElementPtr& element);
+// A property-list value from JSON; null (anywhere inside) is refused.
+PlistValue ReadPlist(const Node& node);
+// Replaces "${HOME}" in every string of a value.
+PlistValue ExpandHome(const PlistValue& value, const std::string& home);
+
+// Sets up a machine's world before the program launches: everything the file says,
+// and the program's stored defaults merged into its defaults file in the home.
+void ApplyWorld(const WorldSpec& spec, Machine& machine);
+
+}  // namespace sim::scenario
