@@ -329,6 +329,8 @@ void World::movePointer(double dx, double dy) {
   e->deltaY = dy;
   e->modifierFlags = input.modifiers;
   auto window = programWindowAt(want);
+  if (dragging)
+    if (auto held = input.leftButtonWindow.lock(); held && held->isVisible()) window = held;
   deliver(e, static_cast<bool>(window), window);
 }
 
@@ -341,6 +343,10 @@ void World::mouseButton(int button, bool down) {
   else e->type = down ? NSEventType::RightMouseDown : NSEventType::RightMouseUp;
   e->modifierFlags = input.modifiers;
   auto window = programWindowAt(input.location);
+  if (button == 0) {
+    if (auto held = input.leftButtonWindow.lock(); !down && held && held->isVisible()) window = held;
+    input.leftButtonWindow = down ? window : nullptr;
+  }
   transcript.add(std::string(button == 0 ? "left" : "right") + " button " +
                  (down ? "down" : "up") + (window ? " on Mirelo's " + window->role() : ""));
   deliver(e, static_cast<bool>(window), window);

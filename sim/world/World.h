@@ -246,6 +246,9 @@ struct InputState {
   int cursorHideCount = 0;
   bool mouseAssociated = true;
   std::string cursorName = "arrow";
+  // The program's window the left button went down in: while the button is held, the
+  // drags and the release go to it wherever the pointer is, as the window server does.
+  std::weak_ptr<NSWindow> leftButtonWindow;
   double lastKeyDown = -1e9;       // reference seconds
   double lastFlagsChanged = -1e9;  // reference seconds
 };

@@ -1,9 +1,17 @@
-// Reading the bar is not built yet: no frames are collected, no cover is made, the
-// refresh tick does nothing and the surface is never verified.
+// Reading the bar is not built yet: no frames are collected, no cover is made and the
+// surface is never verified. The refresh tick only puts the live surface up when
+// nothing shows and no touch is under way, so that the pointer can be seen.
 #include "app/AppDelegate.h"
+#include "barreading/BarWakefulness.h"
 
 void AppDelegate::scanLiveButtons() {}
 void AppDelegate::prepareCover() {}
-void AppDelegate::refresh() {}
+void AppDelegate::refresh() {
+  if (!inBar || pressing || touchPending) return;
+  if (CFAbsoluteTimeGetCurrent() < settleUntil) return;
+  if (surface == kSurfaceNone) showLive();
+}
 void AppDelegate::checkBarAwake() {}
 void AppDelegate::verifySurface() {}
+
+std::string BarWakefulness() { return "bar state not read yet"; }

@@ -67,7 +67,8 @@ CursorView::CursorView(CGRect frame) : NSView(frame) {
       hand->setContents(cursor->image());
       hand->setContentsScale(2);
       hand->setBounds(CGRect(0, 0, s.width, s.height));
-      if (s.width > 0 && s.height > 0) hand->setAnchorPoint({hot.x / s.width, 1 - hot.y / s.height});
+      if (s.width > 0 && s.height > 0)
+        hand->setAnchorPoint({hot.x / s.width, 1 - hot.y / s.height});
     }
     hand->setHidden(true);
     root.addSublayer(hand);

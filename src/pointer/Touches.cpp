@@ -1,0 +1,175 @@
+// Clicks become finger touches on the bar: the surface steps aside, the finger goes
+// down 60 ms later under the pointer (at the centre of a button), follows the pointer
+// while the button is held, and lifts with the button; a quick click becomes a tap of
+// fixed length. After each touch the bar settles before anything is shown again.
+#include "app/AppDelegate.h"
+#include "app/Log.h"
+#include "barreading/BarWakefulness.h"
+#include "dock/host/DockHost.h"
+#include "pointer/CursorView.h"
+
+namespace {
+
+// The surface needs this long to leave the bar before the finger goes down; a tap
+// holds the finger down as long.
+constexpr double kTouchDelay = 0.06;
+// Buttons up to this width are touched in their centre; wider elements (sliders,
+// lists) exactly under the pointer.
+constexpr double kSnapWidth = 120;
+// A drag shows the grabbing hand this long after the finger went down.
+constexpr double kGrabbingDelay = 0.15;
+// How long the bar settles after a touch.
+constexpr double kSettleTime = 0.4;
+// The refresh after the settling comes this much later.
+constexpr double kAfterSettling = 0.01;
+
+enum : std::int64_t { kFingerDown = 1, kFingerUp = 2, kFingerMoved = 6 };
+
+double Now() {
+  return CFAbsoluteTimeGetCurrent();
+}
+
+}  // namespace
+
+double AppDelegate::offsetToButtonCentreAt(double x) {
+  if (!buttonFrames) return 0;
+  const CGRect* best = nullptr;
+  for (const CGRect& r : *buttonFrames) {
+    if (!(r.minX() <= x && x < r.maxX()) || r.width() > kSnapWidth) continue;
+    if (!best || r.width() < best->width()) best = &r;
+  }
+  return best ? best->midX() - x : 0;
+}
+
+void AppDelegate::setTouchPending(bool pending) {
+  touchPending = pending;
+  gTouchInProgress.store(pending);
+  if (!pending) return;
+  gTouchCount.fetch_add(1);
+  // No picture of the bar may be taken while a finger is on it.
+  if (!gCaptureLock) return;
+  std::lock_guard lock(*gCaptureLock);
+  if (gCaptureTask && gCaptureTask->isRunning()) gCaptureTask->terminate();
+}
+
+void AppDelegate::pressTouch() {
+  if (pressing) return;
+  endScroll();
+  const int shown = surface;
+  pressing = true;
+
+  if (shown == kSurfaceDock) {
+    surfaceAtPress = kSurfaceDock;
+    pressX = barX;
+    Log("dock: button down at x=%.0f", barX);
+    if (dock) dock->pointerDownAtBarX(barX);
+    return;
+  }
+
+  setTouchPending(true);
+  downSent = false;
+  dragging = false;
+  surfaceAtPress = shown;
+  pressX = barX;
+  touchOffsetX = offsetToButtonCentreAt(barX);
+  hideSurface();
+
+  auto weak = weakSelf();
+  after(kTouchDelay, [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    Log("post %@ at x=%.0f [%@]", self->pressing ? "touch down" : "tap", self->barX,
+        BarWakefulness());
+    if (self->pressing) {
+      DFRFoundationPostEventWithMouseActivity(kFingerDown, self->touchPoint());
+      self->downSent = true;
+      self->touchDownTime = Now();
+    } else {
+      self->tapAndFinish();
+    }
+  });
+}
+
+void AppDelegate::tapAndFinish() {
+  const CGPoint p = touchPoint();
+  DFRFoundationPostEventWithMouseActivity(kFingerDown, p);
+  auto weak = weakSelf();
+  after(kTouchDelay, [weak, p] {
+    auto self = weak.lock();
+    if (!self) return;
+    DFRFoundationPostEventWithMouseActivity(kFingerUp, p);
+    self->touchFinished();
+  });
+}
+
+void AppDelegate::releaseTouch() {
+  if (!pressing) return;
+  pressing = false;
+
+  if (surfaceAtPress == kSurfaceDock) {
+    Log("dock: button up at x=%.0f", barX);
+    surfaceAtPress = kSurfaceNone;
+    if (dockCursorView) dockCursorView->setGrabbing(false);
+    lastActivity = Now();
+    if (dock) dock->pointerUpAtBarX(barX);
+    return;
+  }
+
+  // Released before the finger went down: the delayed step posts a tap.
+  if (!downSent) return;
+  downSent = false;
+  Log("post touch up at x=%.0f", barX);
+  DFRFoundationPostEventWithMouseActivity(kFingerUp, touchPoint());
+  endDrag();
+  touchFinished();
+}
+
+void AppDelegate::beginDrag() {
+  dragging = true;
+  Log("drag started at x=%.0f", pressX);
+  const double wait = std::max(0.0, touchDownTime + kGrabbingDelay - Now());
+  // The step belongs to this touch: a later touch's drag is not this one's business.
+  const std::uint32_t touch = gTouchCount.load();
+  auto weak = weakSelf();
+  after(wait, [weak, touch] {
+    auto self = weak.lock();
+    if (!self || !self->dragging || gTouchCount.load() != touch) return;
+    if (self->liveView && self->liveView->grabbing) return;
+    if (self->surfaceAtPress == kSurfaceLive && !self->isOnControlStrip(self->pressX) &&
+        !DFRPlacementIsVisible(4)) {
+      if (self->liveView) self->liveView->setGrabbing(true);
+      self->showLive();
+    } else if (!self->debugRun) {
+      if (auto hand = NSCursor::closedHandCursor()) hand->set();
+      CGDisplayShowCursor(CGMainDisplayID());
+      self->handOnScreen = true;
+    }
+  });
+}
+
+void AppDelegate::endDrag() {
+  if (!dragging) return;
+  dragging = false;
+  if (liveView && liveView->grabbing) {
+    hideSurface();
+    liveView->setGrabbing(false);
+  } else if (handOnScreen) {
+    handOnScreen = false;
+    CGDisplayHideCursor(CGMainDisplayID());
+    if (auto arrow = NSCursor::arrowCursor()) arrow->set();
+  }
+}
+
+void AppDelegate::touchFinished() {
+  touchFinishedSettlingFor(kSettleTime);
+}
+
+void AppDelegate::touchFinishedSettlingFor(double seconds) {
+  setTouchPending(false);
+  lastActivity = lastTouch = Now();
+  settleUntil = lastTouch + seconds;
+  auto weak = weakSelf();
+  after(seconds + kAfterSettling, [weak] {
+    if (auto self = weak.lock()) self->refresh();
+  });
+}
