@@ -1,6 +1,8 @@
 #include "platform/Geometry.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 CGRect CGRect::intersection(const CGRect& o) const {
   double x0 = std::max(minX(), o.minX());
@@ -25,6 +27,9 @@ std::string Number(double v) {
   for (int precision = 1; precision <= 17; ++precision) {
     char candidate[40];
     std::snprintf(candidate, sizeof candidate, "%.*g", precision, v);
+    // Whole numbers of ordinary size print without an exponent, as the platform's do.
+    bool exponent = std::strchr(candidate, 'e') != nullptr;
+    if (exponent && std::fabs(v) < 1e15 && precision < 17) continue;
     if (std::strtod(candidate, nullptr) == v) return candidate;
   }
   return buf;

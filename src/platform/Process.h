@@ -12,7 +12,7 @@ using ProcessID = std::int32_t;
 
 // The program's entry, defined by the program and called by the backend's launcher
 // with the process arguments (the program path first).
-int ProgramMain(int argc, char** argv);
+extern "C" int ProgramMain(int argc, char** argv);
 
 // The process arguments, the program path first ([NSProcessInfo arguments]).
 std::vector<std::string> ProcessArguments();
