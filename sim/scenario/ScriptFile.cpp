@@ -52,6 +52,13 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& Actions() {
   return actions;
 }
 
+const std::vector<std::string>& ExtrasOf(const std::string& action) {
+  for (const auto& [name, extras] : Actions())
+    if (name == action) return extras;
+  static const std::vector<std::string> none;
+  return none;
+}
+
 std::string Fmt(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", v);
@@ -155,14 +162,23 @@ class Reader {
 
   void step(const Node& step) {
     if (!step.isObject()) step.fail("expected an object (a step)");
+    // The step's action: the one key that names an action and is not an option of
+    // another action the step names ("key" of a "preference", "activate" of a "launch").
+    std::vector<std::string> named;
+    for (const auto& [name, extras] : Actions())
+      if (step.has(name)) named.push_back(name);
     std::string action;
-    for (const auto& [name, extras] : Actions()) {
-      if (!step.has(name)) continue;
-      if (!action.empty())
-        step[name].fail("a step does one thing: this one has both \"" + action + "\" and \"" +
-                        name + "\"");
-      action = name;
+    for (const auto& candidate : named) {
+      const auto& extras = ExtrasOf(candidate);
+      bool coversOthers = true;
+      for (const auto& other : named)
+        if (other != candidate && std::find(extras.begin(), extras.end(), other) == extras.end())
+          coversOthers = false;
+      if (coversOthers) action = candidate;
     }
+    if (action.empty() && named.size() > 1)
+      step[named[1]].fail("a step does one thing: this one has both \"" + named[0] + "\" and \"" +
+                          named[1] + "\"");
     if (action.empty()) {
       std::vector<std::string> keys = {"at"};
       for (const auto& [name, extras] : Actions())
@@ -171,8 +187,8 @@ class Reader {
       step.fail("a step needs an action (move, push, click, key, finger, launch, picture...)");
     }
     std::vector<std::string> allowed = {"at", action};
-    for (const auto& [name, extras] : Actions())
-      if (name == action) allowed.insert(allowed.end(), extras.begin(), extras.end());
+    const auto& extras = ExtrasOf(action);
+    allowed.insert(allowed.end(), extras.begin(), extras.end());
     step.expectObject(allowed);
 
     double at = step["at"].nonNegative();

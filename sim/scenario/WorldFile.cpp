@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -52,6 +53,12 @@ double DefaultWidth(ElementKind kind) {
     default:
       return 0;
   }
+}
+
+std::string Number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
 }
 
 // Element names already used in one application, with where.
@@ -189,7 +196,7 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
     e->offset = n["offset"].nonNegative();
     if (e->offset > e->maxOffset())
       n["offset"].fail("beyond the end of the content (the largest offset is " +
-                       nlohmann::json(e->maxOffset()).dump() + ")");
+                       Number(e->maxOffset()) + ")");
   }
   return e;
 }
@@ -399,9 +406,12 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
     if (bar.has("mode"))
       spec.mode = ParsePresentationMode(
           bar["mode"].oneOf({"appWithControlStrip", "app", "fullControlStrip", "functionKeys"}));
-    spec.controlStripWidth = bar.positive("controlStripWidth", spec.controlStripWidth);
-    if (spec.controlStripWidth > spec.barSize.width)
-      bar["controlStripWidth"].fail("wider than the bar");
+    if (bar.has("controlStripWidth")) {
+      spec.controlStripWidth = bar["controlStripWidth"].positive();
+      if (spec.controlStripWidth > spec.barSize.width)
+        bar["controlStripWidth"].fail("wider than the bar");
+    }
+    spec.controlStripWidth = std::min(spec.controlStripWidth, spec.barSize.width);
     spec.nits = bar.nonNegative("nits", spec.nits);
     spec.privateMethods = bar.boolean("privateMethods", true);
     spec.closeBox = bar.boolean("closeBox", true);

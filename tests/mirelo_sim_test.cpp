@@ -1,0 +1,312 @@
+// The mirelo-sim command, run in-process: its options, its outputs, the built-in demo
+// (the same transcript every run), settings kept in the home between runs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Image.h"
+#include "scenario/MireloSim.h"
+
+namespace fs = std::filesystem;
+using sim::scenario::ParseSimOptions;
+using sim::scenario::RunMireloSim;
+using sim::scenario::SimOptions;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = fs::temp_directory_path() /
+            ("mirelo-sim-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  fs::path write(const std::string& name, const std::string& text) const {
+    std::ofstream(path_ / name) << text;
+    return path_ / name;
+  }
+
+ private:
+  fs::path path_;
+};
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    out.push_back(line);
+  return out;
+}
+
+struct SimRun {
+  int status = -1;
+  std::string out, err;
+};
+
+SimRun Sim(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  SimRun r;
+  r.status = RunMireloSim(args, out, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+std::shared_ptr<NSBitmapImageRep> ReadPng(const fs::path& p) {
+  std::string bytes = ReadText(p);
+  return NSBitmapImageRep::imageRepWithData(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// ---- options
+
+TEST(MireloSimOptions, AreParsed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::function<void(const SimOptions&)> check;
+  };
+  const std::vector<Case> cases = {
+      {{},
+       [](const SimOptions& o) {
+         EXPECT_FALSE(o.world || o.script || o.home || o.until || o.framesEvery || o.help);
+         EXPECT_EQ(o.out, "mirelo-out");
+         EXPECT_EQ(o.seed, 1u);
+         EXPECT_TRUE(o.programArguments.empty());
+       }},
+      {{"--world", "w.json", "--script", "s.json", "--out", "o", "--home", "h", "--until", "4.5",
+        "--seed", "42", "--frames-every", "0.25"},
+       [](const SimOptions& o) {
+         EXPECT_EQ(*o.world, "w.json");
+         EXPECT_EQ(*o.script, "s.json");
+         EXPECT_EQ(o.out, "o");
+         EXPECT_EQ(*o.home, "h");
+         EXPECT_EQ(*o.until, 4.5);
+         EXPECT_EQ(o.seed, 42u);
+         EXPECT_EQ(*o.framesEvery, 0.25);
+       }},
+      {{"--until=3", "--seed=0", "--world=a b.json"},
+       [](const SimOptions& o) {
+         EXPECT_EQ(*o.until, 3);
+         EXPECT_EQ(o.seed, 0u);
+         EXPECT_EQ(*o.world, "a b.json");
+       }},
+      {{"--seed", "5", "--", "--seed", "9", "--help"},
+       [](const SimOptions& o) {
+         EXPECT_EQ(o.seed, 5u);
+         EXPECT_FALSE(o.help) << "after -- everything is the program's";
+         EXPECT_EQ(o.programArguments, (std::vector<std::string>{"--seed", "9", "--help"}));
+       }},
+      {{"--help"}, [](const SimOptions& o) { EXPECT_TRUE(o.help); }},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    auto o = ParseSimOptions(c.args, &error);
+    ASSERT_TRUE(o) << error;
+    c.check(*o);
+  }
+}
+
+TEST(MireloSimOptions, MistakesAreExplained) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--frames"}, "unknown option --frames"},
+      {{"--world"}, "--world needs a value"},
+      {{"--out="}, "--out needs a value"},
+      {{"--until", "0"}, "--until takes a number of seconds greater than 0, not \"0\""},
+      {{"--until", "soon"}, "--until takes a number of seconds greater than 0, not \"soon\""},
+      {{"--until", "inf"}, "--until takes a number of seconds greater than 0, not \"inf\""},
+      {{"--frames-every", "-1"},
+       "--frames-every takes a number of seconds greater than 0, not \"-1\""},
+      {{"--seed", "-1"}, "--seed takes a whole number from 0 up, not \"-1\""},
+      {{"--seed", "1.5"}, "--seed takes a whole number from 0 up, not \"1.5\""},
+      {{"world.json"}, "unexpected argument \"world.json\" (Mirelo's arguments go after --)"},
+  };
+  for (const auto& [args, expected] : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseSimOptions(args, &error)) << expected;
+    EXPECT_EQ(error, expected);
+  }
+}
+
+TEST(MireloSimCommand, BadOptionsGiveTheUsageAndStatus2) {
+  SimRun r = Sim({"--until", "soon"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("mirelo-sim: --until takes", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("usage: mirelo-sim [options] [-- program arguments]"), std::string::npos);
+}
+
+TEST(MireloSimCommand, HelpListsEveryOption) {
+  SimRun r = Sim({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* option : {"--world FILE", "--script FILE", "--out DIR", "--home DIR",
+                             "--until SECONDS", "--seed N", "--frames-every SECONDS", "--help"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST(MireloSimCommand, DefaultHomeIsInTheUsersDataFolder) {
+  const char* savedXdg = std::getenv("XDG_DATA_HOME");
+  std::string xdg = savedXdg ? savedXdg : "";
+  ::setenv("XDG_DATA_HOME", "/data/here", 1);
+  EXPECT_EQ(sim::scenario::DefaultHome(), fs::path("/data/here/mirelo-sim/home"));
+  ::unsetenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  if (home && *home) {
+    EXPECT_EQ(sim::scenario::DefaultHome(), fs::path(home) / ".local/share/mirelo-sim/home");
+  }
+  if (savedXdg) ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+}
+
+// ---- runs
+
+TEST(MireloSimCommand, TheDemoIsTheSameEveryRun) {
+  TempDir dir;
+  const std::string home = (dir / "home").string();
+  std::vector<std::string> transcripts;
+  for (const char* out : {"out1", "out2"}) {
+    fs::remove_all(home);
+    SimRun r = Sim({"--home", home, "--out", (dir / out).string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    transcripts.push_back(ReadText(dir / out / "transcript.txt"));
+    // What was printed is the transcript, then where the outputs are.
+    EXPECT_EQ(r.out.substr(0, transcripts.back().size()), transcripts.back());
+    EXPECT_NE(r.out.find("outputs in " + (dir / out).string() +
+                         ": transcript.txt, Mirelo.log, filmstrip.png"),
+              std::string::npos)
+        << r.out;
+  }
+  EXPECT_EQ(transcripts[0], transcripts[1]);
+
+  auto lines = Lines(transcripts[0]);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "    0.000  seed 1");
+  // The demo's pictures, in order, and the button it clicks fires.
+  std::vector<std::string> pictures;
+  for (const auto& l : lines)
+    if (auto at = l.find("picture of the bar: "); at != std::string::npos)
+      pictures.push_back(l.substr(at + 20));
+  EXPECT_EQ(pictures, (std::vector<std::string>{"entered", "highlight", "press", "drag", "left"}));
+  EXPECT_NE(transcripts[0].find("Music: “Next” fired"), std::string::npos) << transcripts[0];
+
+  auto film = ReadPng(dir / "out1" / "filmstrip.png");
+  ASSERT_TRUE(film);
+  EXPECT_EQ(film->pixelsWide(), 2170);
+  EXPECT_GE(film->pixelsHigh(), 5 * 60);
+  EXPECT_EQ(ReadText(dir / "out1" / "Mirelo.log"),
+            ReadText(fs::path(home) / "Library/Logs/Mirelo.log"));
+  EXPECT_FALSE(ReadText(dir / "out1" / "Mirelo.log").empty());
+}
+
+TEST(MireloSimCommand, TheSeedIsTheFirstLine) {
+  TempDir dir;
+  SimRun r = Sim({"--seed", "7", "--until", "0.5", "--world", dir.write("w.json", "{}").string(),
+                  "--home", (dir / "home").string(), "--out", (dir / "out").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(ReadText(dir / "out" / "transcript.txt")).at(0), "    0.000  seed 7");
+}
+
+TEST(MireloSimCommand, TheRunStopsAtTheRightTime) {
+  // Counted with a picture every second: frames at 1, 2, ... up to the stop time.
+  TempDir dir;
+  auto world = dir.write("w.json", "{}");
+  auto script = dir.write("s.json", R"({"steps": [{"at": 2, "note": "last"}]})");
+  auto scriptUntil = dir.write("u.json", R"({"until": 3.5, "steps": [{"at": 2, "note": "last"}]})");
+  struct Case {
+    std::vector<std::string> args;
+    int frames;
+  };
+  const std::vector<Case> cases = {
+      {{"--world", world.string()}, 5},                                    // no script: 5 s
+      {{"--world", world.string(), "--script", script.string()}, 5},       // last event + 3 s
+      {{"--world", world.string(), "--script", scriptUntil.string()}, 3},  // the script's until
+      {{"--world", world.string(), "--script", scriptUntil.string(), "--until", "2"}, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--frames-every", "1", "--home", (dir / "home").string(), "--out",
+                             (dir / "out").string()});
+    SimRun r = Sim(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string transcript = ReadText(dir / "out" / "transcript.txt");
+    int frames = 0;
+    for (const auto& l : Lines(transcript))
+      if (l.find("picture of the bar: every 1 s") != std::string::npos) ++frames;
+    EXPECT_EQ(frames, c.frames) << args[1] << " " << (args.size() > 3 ? args[3] : "");
+    EXPECT_NE(transcript.find("    1.000  picture of the bar: every 1 s"), std::string::npos);
+    auto film = ReadPng(dir / "out" / "filmstrip.png");
+    ASSERT_TRUE(film);
+    EXPECT_GE(film->pixelsHigh(), c.frames * 60);
+  }
+}
+
+TEST(MireloSimCommand, OutputsOfAnEarlierRunDoNotLinger) {
+  TempDir dir;
+  fs::create_directories(dir / "out");
+  for (const char* stale : {"filmstrip.png", "Mirelo-debug.log", "transcript.txt"})
+    std::ofstream(dir / "out" / stale) << "old";
+  SimRun r = Sim({"--world", dir.write("w.json", "{}").string(), "--until", "1", "--home",
+                  (dir / "home").string(), "--out", (dir / "out").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out" / "filmstrip.png")) << "no pictures were asked for";
+  EXPECT_FALSE(fs::exists(dir / "out" / "Mirelo-debug.log"));
+  EXPECT_TRUE(fs::exists(dir / "out" / "Mirelo.log"));
+  EXPECT_NE(ReadText(dir / "out" / "transcript.txt"), "old");
+}
+
+TEST(MireloSimCommand, TheProgramSeesOnlyTheArgumentsAfterTheDashes) {
+  // With arguments Mirelo writes its debug log; this command makes it report its
+  // login item and exit by itself, which still counts as a run.
+  TempDir dir;
+  SimRun r = Sim({"--world", dir.write("w.json", "{}").string(), "--home", (dir / "home").string(),
+                  "--out", (dir / "out").string(), "--", "--login-item", "status"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string transcript = ReadText(dir / "out" / "transcript.txt");
+  EXPECT_NE(transcript.find("    0.000  Mirelo starts: --login-item status"), std::string::npos)
+      << transcript;
+  EXPECT_NE(transcript.find("Mirelo exited with status 0"), std::string::npos) << transcript;
+  EXPECT_FALSE(fs::exists(dir / "out" / "Mirelo.log"));
+  EXPECT_NE(ReadText(dir / "out" / "Mirelo-debug.log").find("login item status"),
+            std::string::npos);
+}
+
+TEST(MireloSimCommand, SettingsSurviveRunsWithTheSameHome) {
+  TempDir dir;
+  const std::string home = (dir / "home").string();
+  auto first = dir.write("first.json", R"({"defaults": {"BarOffsetMM": 5, "Kept": "yes"}})");
+  auto second = dir.write("second.json", R"({"defaults": {"BarOffsetMM": -2}})");
+  for (const auto& world : {first, second}) {
+    SimRun r = Sim({"--world", world.string(), "--until", "1", "--home", home, "--out",
+                    (dir / "out").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  auto stored =
+      nlohmann::json::parse(ReadText(fs::path(home) / "Library/Preferences/local.mirelo.json"));
+  EXPECT_EQ(stored["Kept"], "yes") << "a setting of the first run is still there";
+  EXPECT_EQ(stored["BarOffsetMM"], -2);
+}
+
+}  // namespace

@@ -1,0 +1,878 @@
+// World and script files: what a world file sets up on the machine, what each script
+// step does to it, malformed files refused with the file, the JSON path and the
+// problem, and every example of docs/scenarios.md run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Machine.h"
+#include "platform/Events.h"
+#include "scenario/BuiltIn.h"
+#include "scenario/JsonReader.h"
+#include "scenario/MireloSim.h"
+#include "scenario/ScriptFile.h"
+#include "scenario/WorldFile.h"
+
+namespace fs = std::filesystem;
+using namespace sim::scenario;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = fs::temp_directory_path() / ("mirelo-scenario-test-" + std::to_string(::getpid()) +
+                                         "-" + std::to_string(counter++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  fs::path write(const std::string& name, const std::string& text) const {
+    std::ofstream(path_ / name) << text;
+    return path_ / name;
+  }
+
+ private:
+  fs::path path_;
+};
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+WorldSpec World(const std::string& text) {
+  return ParseWorld(ParseJsonText(text, "world.json"), "world.json");
+}
+
+// The problem a world (or a script on a world) is refused for, "" when accepted.
+std::string Refusal(const std::string& worldText, const std::string& scriptText = "") {
+  try {
+    WorldSpec w = World(worldText);
+    if (!scriptText.empty())
+      ParseScript(ParseJsonText(scriptText, "script.json"), "script.json", w);
+  } catch (const ScenarioError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// A machine with a world applied, not yet running the program.
+struct Rig {
+  explicit Rig(const std::string& worldText) : spec(World(worldText)) {
+    sim::Machine::Options options;
+    options.home = home.path();
+    machine = std::make_unique<sim::Machine>(options);
+    ApplyWorld(spec, *machine);
+  }
+  sim::World& world() { return machine->world(); }
+  // Schedules a script and runs the machine until `until`.
+  void run(const std::string& scriptText, double until) {
+    script = ParseScript(ParseJsonText(scriptText, "script.json"), "script.json", spec);
+    state = std::make_unique<ScriptRun>(ScriptRun{*machine, world(), spec, {}});
+    ScheduleScript(script, *state);
+    machine->runUntil(until);
+  }
+  // Events the program would see, recorded by a global monitor of every kind.
+  struct Seen {
+    double at;
+    NSEventType type;
+    double dx, dy, scrollY;
+    bool precise;
+    std::uint64_t phase, modifiers;
+    std::int64_t lines;
+    std::uint16_t key;
+    CGPoint location;
+  };
+  std::vector<Seen>& watchEvents() {
+    world().program.launched = true;
+    auto monitor = std::make_shared<sim::EventMonitor>();
+    monitor->global = true;
+    monitor->mask = ~NSEventMask{0};
+    monitor->globalHandler = [this](const NSEvent& e) {
+      seen.push_back(Seen{machine->now(), e.type, e.deltaX, e.deltaY, e.scrollingDeltaY,
+                          e.hasPreciseScrollingDeltas, e.phase, e.modifierFlags,
+                          e.cgIntegerValueField(kCGScrollWheelEventDeltaAxis1), e.keyCode,
+                          world().input.location});
+    };
+    world().program.monitors.push_back(monitor);
+    return seen;
+  }
+
+  TempDir home;
+  WorldSpec spec;
+  std::unique_ptr<sim::Machine> machine;
+  Script script;
+  std::unique_ptr<ScriptRun> state;
+  std::vector<Seen> seen;
+};
+
+const char* kPlayerWorld = R"({
+  "apps": [
+    {"name": "Player", "bar": {"children": [
+      {"name": "play", "title": "Play"},
+      {"name": "stop", "title": "Stop", "width": 60},
+      {"name": "songs", "kind": "scrubber", "itemCount": 200, "itemWidth": 80, "itemGap": 4}
+    ]}},
+    {"name": "Weather", "policy": "accessory",
+     "modalBar": {"children": [{"name": "week", "title": "Week"}]}}
+  ],
+  "installedApps": [{"name": "Planner", "bundleID": "com.example.planner"}]
+})";
+
+// ---- world files
+
+TEST(WorldFile, SetsUpScreensBarAndSettings) {
+  Rig rig(R"({
+    "screens": [{"frame": [0, 0, 1440, 900], "sizeMM": [286, 179]},
+                {"frame": [1440, 0, 1920, 1080], "builtin": false}],
+    "pointer": [2000, 500],
+    "bar": {"size": [1004, 30], "appearsAfter": "never", "mode": "app", "controlStripWidth": 200,
+            "nits": 100, "privateMethods": false, "closeBox": false},
+    "trusted": false,
+    "costs": {"capture": 0.5},
+    "loginItem": {"status": "requiresApproval", "onRegister": "fail", "errorText": "No."},
+    "environment": {"LANG": "C"}
+  })");
+  sim::World& w = rig.world();
+  ASSERT_EQ(w.screens.size(), 2u);
+  EXPECT_TRUE(w.screens[0].builtin);
+  EXPECT_EQ(w.screens[1].display, 2u);
+  EXPECT_FALSE(w.screens[1].builtin);
+  EXPECT_NEAR(w.screens[1].sizeMM.width, 1920 * 286.0 / 1440, 1e-9);
+  EXPECT_EQ(w.input.location.x, 2000);
+  EXPECT_EQ(w.bar.size.width, 1004);
+  EXPECT_LT(w.bar.appearsAfter, 0);
+  EXPECT_FALSE(w.bar.present());
+  EXPECT_EQ(w.bar.mode, sim::PresentationMode::App);
+  EXPECT_EQ(w.bar.controlStripWidth, 200);
+  EXPECT_EQ(w.bar.nits, 100);
+  EXPECT_FALSE(w.bar.privateMethods);
+  EXPECT_FALSE(w.bar.closeBoxShown);
+  EXPECT_FALSE(w.trusted);
+  EXPECT_EQ(w.costs.capture, 0.5);
+  EXPECT_EQ(w.costs.accessibilityRead, sim::Costs{}.accessibilityRead);
+  EXPECT_EQ(w.loginItem.status, SMAppServiceStatus::RequiresApproval);
+  EXPECT_EQ(w.loginItem.onRegister, "fail");
+  EXPECT_EQ(w.loginItem.errorText, "No.");
+  EXPECT_EQ(w.program.environment["LANG"], "C");
+  // The mode is the system's setting too.
+  auto mode = w.CFPreferencesValue("com.apple.touchbar.agent", "PresentationModeGlobal");
+  ASSERT_TRUE(mode && mode->string());
+  EXPECT_EQ(*mode->string(), "app");
+}
+
+TEST(WorldFile, DefaultsAreTheBuiltInScreenAndBar) {
+  Rig rig("{}");
+  sim::World& w = rig.world();
+  ASSERT_EQ(w.screens.size(), 1u);
+  EXPECT_EQ(w.screens[0].frame, CGRect(0, 0, 1440, 900));
+  EXPECT_EQ(w.screens[0].sizeMM.width, 286);
+  EXPECT_TRUE(w.screens[0].builtin);
+  EXPECT_EQ(w.input.location.x, 720);
+  EXPECT_EQ(w.input.location.y, 450);
+  EXPECT_EQ(w.bar.size.width, 1085);
+  EXPECT_TRUE(w.bar.present());
+  EXPECT_EQ(w.frontmost, nullptr);
+}
+
+TEST(WorldFile, AppsRunInLaunchOrderWithRealBundlesInTheHome) {
+  Rig rig(R"({
+    "apps": [
+      {"name": "Dock", "bundleID": "com.apple.dock",
+       "bundlePath": "/System/Library/CoreServices/Dock.app", "policy": "accessory"},
+      {"name": "Notes"},
+      {"name": "Editor", "bundleID": null, "bundlePath": "Tools/Editor.app", "hidden": true},
+      {"name": "Helper", "policy": "accessory"}
+    ],
+    "installedApps": [{"name": "Gallery"}]
+  })");
+  sim::World& w = rig.world();
+  auto dock = w.appByName("Dock"), notes = w.appByName("Notes"), editor = w.appByName("Editor");
+  ASSERT_TRUE(dock && notes && editor && w.appByName("Helper"));
+  EXPECT_LT(dock->pid, notes->pid);
+  EXPECT_LT(notes->pid, editor->pid);
+  EXPECT_EQ(dock->policy, NSApplicationActivationPolicy::Accessory);
+  EXPECT_EQ(notes->bundleID, "com.example.notes");
+  EXPECT_EQ(editor->bundleID, "");
+  EXPECT_TRUE(editor->hidden);
+  // The last regular, visible application is in front.
+  EXPECT_EQ(w.frontmost, notes);
+
+  const fs::path home = rig.home.path();
+  EXPECT_EQ(notes->bundlePath, (home / "Applications/Notes.app").string());
+  EXPECT_EQ(notes->executablePath, (home / "Applications/Notes.app/Contents/MacOS/Notes").string());
+  EXPECT_TRUE(fs::is_regular_file(notes->executablePath));
+  EXPECT_NE(fs::status(notes->executablePath).permissions() & fs::perms::owner_exec,
+            fs::perms::none);
+  EXPECT_NE(ReadText(home / "Applications/Notes.app/Contents/Info.plist").find("com.example.notes"),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_directory(home / "Tools/Editor.app/Contents/MacOS"));
+  EXPECT_EQ(dock->bundlePath, "/System/Library/CoreServices/Dock.app");
+  EXPECT_FALSE(fs::exists(home / "System"));
+
+  // Installed applications are keyed by their location and are not running.
+  const std::string gallery = (home / "Applications/Gallery.app").string();
+  ASSERT_EQ(w.installedApps.count(gallery), 1u);
+  EXPECT_EQ(w.installedApps[gallery].name, "Gallery");
+  EXPECT_EQ(w.appByName("Gallery"), nullptr);
+  EXPECT_TRUE(fs::is_directory(gallery));
+}
+
+TEST(WorldFile, FrontmostAndModalBarAsTheFileSays) {
+  Rig rig(R"({
+    "apps": [
+      {"name": "Music", "frontmost": true, "bar": {"children": [{"title": "Play"}]}},
+      {"name": "Notes"},
+      {"name": "Weather", "policy": "accessory",
+       "trayItems": [{"title": "22°", "width": 44}],
+       "modalBar": {"children": [{"name": "week", "title": "Week"}]}, "modalPresented": true}
+    ]
+  })");
+  sim::World& w = rig.world();
+  EXPECT_EQ(w.frontmost, w.appByName("Music"));
+  auto weather = w.appByName("Weather");
+  EXPECT_TRUE(weather->modalPresented);
+  ASSERT_EQ(w.bar.modalStack().size(), 1u);
+  EXPECT_EQ(w.bar.modalStack().back().app, weather);
+  // A full-width modal bar: its button is where the file put it.
+  EXPECT_EQ(sim::FindElement(weather->modalBar, "week")->frame, CGRect(0, 0, 72, 30));
+  // The tray item shows in the Control Strip, 44 points wide.
+  bool inStrip = false;
+  for (const auto& c : w.controlStrip->bar->children)
+    if (c->title == "22°") inStrip = c->frame.width() == 44;
+  EXPECT_TRUE(inStrip);
+}
+
+TEST(WorldFile, ElementsArePlacedOneAfterAnother) {
+  // The app bar covers the bar left of the Control Strip; children without a frame
+  // follow their previous sibling after the parent's spacing.
+  Rig rig(R"({"apps": [{"name": "Studio", "bar": {"spacing": 4, "children": [
+      {"name": "a"},
+      {"name": "b", "width": 50},
+      {"name": "c", "frame": [300, 2, 40, 20]},
+      {"name": "d", "kind": "slider", "value": 0.25},
+      {"name": "t", "kind": "disclosureTriangle", "value": true},
+      {"name": "rest", "kind": "list", "itemCount": 10, "itemWidth": 30}
+  ]}}]})");
+  auto bar = rig.world().appByName("Studio")->bar;
+  EXPECT_EQ(bar->kind, sim::ElementKind::TopLevel);
+  EXPECT_EQ(bar->frame, CGRect(0, 0, 835, 30));
+  auto frame = [&](const char* name) { return sim::FindElement(bar, name)->frame; };
+  EXPECT_EQ(frame("a"), CGRect(0, 0, 72, 30));
+  EXPECT_EQ(frame("b"), CGRect(76, 0, 50, 30));
+  EXPECT_EQ(frame("c"), CGRect(300, 2, 40, 20));
+  EXPECT_EQ(frame("d"), CGRect(344, 0, 160, 30));
+  EXPECT_EQ(frame("t"), CGRect(508, 0, 30, 30));
+  EXPECT_EQ(frame("rest"), CGRect(542, 0, 835 - 542, 30));
+  auto slider = sim::FindElement(bar, "d");
+  EXPECT_TRUE(slider->hasValue);
+  EXPECT_EQ(slider->value, 0.25);
+  EXPECT_TRUE(slider->actions.empty());
+  EXPECT_EQ(sim::FindElement(bar, "t")->value, 1);
+  EXPECT_EQ(sim::FindElement(bar, "a")->actions, std::vector<std::string>{"AXPress"});
+  EXPECT_EQ(sim::FindElement(bar, "rest")->itemCount, 10);
+}
+
+TEST(WorldFile, AnAppBarSpansTheWholeBarWithoutAControlStrip) {
+  Rig rig(R"({"bar": {"mode": "app"}, "apps": [{"name": "A", "bar": {}}]})");
+  EXPECT_EQ(rig.world().appByName("A")->bar->frame, CGRect(0, 0, 1085, 30));
+}
+
+TEST(WorldFile, PreferencesExpandTheHomeAndDefaultsMergeIntoTheStoredFile) {
+  TempDir home;
+  const char* text = R"({
+    "preferences": {"com.apple.dock": {"persistent-apps": [
+      {"tile-data": {"file-data": {"_CFURLString": "file://${HOME}/Applications/Notes.app/"}}}]}},
+    "defaults": {"DockEnabled": false, "BarWidthMM": 250.5, "Where": "${HOME}/x"}
+  })";
+  sim::Machine::Options options;
+  options.home = home.path();
+  {
+    sim::Machine m(options);
+    fs::create_directories(m.world().defaultsPath().parent_path());
+    std::ofstream(m.world().defaultsPath()) << R"({"Kept": 7, "DockEnabled": true})";
+    ApplyWorld(World(text), m);
+    auto apps = m.world().CFPreferencesValue("com.apple.dock", "persistent-apps");
+    ASSERT_TRUE(apps && apps->array());
+    const PlistValue& url = *apps->array()
+                                 ->at(0)
+                                 .dictionary()
+                                 ->at("tile-data")
+                                 .dictionary()
+                                 ->at("file-data")
+                                 .dictionary()
+                                 ->at("_CFURLString")
+                                 .string();
+    EXPECT_EQ(url, "file://" + home.path().string() + "/Applications/Notes.app/");
+  }
+  auto stored =
+      nlohmann::json::parse(ReadText(home.path() / "Library/Preferences/local.mirelo.json"));
+  EXPECT_EQ(stored["Kept"], 7);
+  EXPECT_EQ(stored["DockEnabled"], false);
+  EXPECT_EQ(stored["BarWidthMM"], 250.5);
+  EXPECT_EQ(stored["Where"], home.path().string() + "/x");
+}
+
+TEST(WorldFile, LaunchedCopiesDoNotShareElementState) {
+  WorldSpec spec = World(kPlayerWorld);
+  TempDir home;
+  auto a = MakeApp(spec.apps[0], home.path());
+  auto b = MakeApp(spec.apps[0], home.path());
+  sim::FindElement(a->bar, "songs")->offset = 100;
+  EXPECT_EQ(sim::FindElement(b->bar, "songs")->offset, 0);
+  EXPECT_EQ(sim::FindElement(spec.apps[0].app.bar, "songs")->offset, 0);
+}
+
+// ---- malformed files
+
+struct Malformed {
+  const char* name;
+  const char* world;
+  const char* script;    // "" for a world case
+  const char* expected;  // "FILE: PATH: problem" (a prefix of the problem is enough)
+};
+
+TEST(Malformed, WorldsAndScriptsAreRefusedWithFilePathAndProblem) {
+  const std::vector<Malformed> cases = {
+      // Worlds.
+      {"not JSON", R"({"apps": [})", "", "world.json: /: not valid JSON at line 1, column 11"},
+      {"not an object", "[]", "", "world.json: /: expected an object, got an array"},
+      {"typo at the top", R"({"app": []})", "",
+       R"(world.json: /app: unknown key (did you mean "apps"?))"},
+      {"typo in an app", R"({"apps": [{"name": "A", "bundleId": "x"}]})", "",
+       R"(world.json: /apps/0/bundleId: unknown key (did you mean "bundleID"?))"},
+      {"frame of 3 numbers (the documented example)",
+       R"({"apps": [{"name": "A", "bar": {"children": [{}, {"frame": [1, 2, 3]}]}}]})", "",
+       "world.json: /apps/0/bar/children/1/frame: expected 2 or 4 numbers, got 3"},
+      {"zero width", R"({"apps": [{"name": "A", "bar": {"children": [{"frame": [1, 0]}]}}]})", "",
+       "world.json: /apps/0/bar/children/0/frame: the width and height must be greater than 0"},
+      {"frame and width",
+       R"({"apps": [{"name": "A", "bar": {"children": [{"frame": [1, 5], "width": 3}]}}]})", "",
+       "world.json: /apps/0/bar/children/0/width: give a frame or a width, not both"},
+      {"unknown kind", R"({"apps": [{"name": "A", "bar": {"children": [{"kind": "knob"}]}}]})", "",
+       R"(world.json: /apps/0/bar/children/0/kind: unknown kind "knob")"},
+      {"root is not top-level", R"({"apps": [{"name": "A", "bar": {"kind": "group"}}]})", "",
+       "world.json: /apps/0/bar/kind: the root of a bar is a \"topLevel\" element"},
+      {"top-level inside",
+       R"({"apps": [{"name": "A", "bar": {"children": [{"kind": "topLevel"}]}}]})", "",
+       "world.json: /apps/0/bar/children/0/kind: \"topLevel\" is only for the root"},
+      {"slider value out of range",
+       R"({"apps": [{"name": "A", "bar": {"children": [{"kind": "slider", "value": 1.5}]}}]})", "",
+       "world.json: /apps/0/bar/children/0/value: a slider's value lies between 0 and 1"},
+      {"value on a button", R"({"apps": [{"name": "A", "bar": {"children": [{"value": 1}]}}]})", "",
+       "world.json: /apps/0/bar/children/0/value: only sliders and disclosure triangles"},
+      {"items on a button", R"({"apps": [{"name": "A", "bar": {"children": [{"itemCount": 3}]}}]})",
+       "", "world.json: /apps/0/bar/children/0/itemCount: only scrubbers, scroll areas"},
+      {"items without a width",
+       R"({"apps": [{"name": "A", "bar": {"children": [{"kind": "list", "itemCount": 3}]}}]})", "",
+       "world.json: /apps/0/bar/children/0: a list with itemCount needs an itemWidth"},
+      {"offset past the end",
+       R"({"apps": [{"name": "A", "bar": {"children": [{"kind": "list", "width": 100, "itemCount": 3, "itemWidth": 50, "offset": 60}]}}]})",
+       "",
+       "world.json: /apps/0/bar/children/0/offset: beyond the end of the content (the largest "
+       "offset is 50)"},
+      {"no room left",
+       R"({"apps": [{"name": "A", "bar": {"children": [{"kind": "group"}, {"kind": "list"}]}}]})",
+       "", "world.json: /apps/0/bar/children/1: no room is left"},
+      {"element name used twice",
+       R"({"apps": [{"name": "A", "bar": {"children": [{"name": "x"}]}, "modalBar": {"name": "x"}}]})",
+       "",
+       "world.json: /apps/0/modalBar/name: the name \"x\" is already used at "
+       "/apps/0/bar/children/0/name"},
+      {"application name used twice",
+       R"({"apps": [{"name": "A"}], "installedApps": [{"name": "A"}]})", "",
+       "world.json: /installedApps/0/name: another application is also named \"A\" (/apps/0)"},
+      {"the program's own name", R"({"apps": [{"name": "Mirelo"}]})", "",
+       "world.json: /apps/0/name: \"Mirelo\" is the machine's own"},
+      {"missing name", R"({"apps": [{}]})", "", "world.json: /apps/0: missing key \"name\""},
+      {"two frontmost",
+       R"({"apps": [{"name": "A", "frontmost": true}, {"name": "B", "frontmost": true}]})", "",
+       "world.json: /apps/1/frontmost: only one application is frontmost (also /apps/0)"},
+      {"accessory in front",
+       R"({"apps": [{"name": "A", "policy": "accessory", "frontmost": true}]})", "",
+       "world.json: /apps/0/frontmost: only a \"regular\" application can be frontmost"},
+      {"unknown policy", R"({"apps": [{"name": "A", "policy": "background"}]})", "",
+       "world.json: /apps/0/policy: unknown value \"background\""},
+      {"presented without a modal bar", R"({"apps": [{"name": "A", "modalPresented": true}]})", "",
+       "world.json: /apps/0/modalPresented: the application has no modalBar"},
+      {"installed apps are not frontmost",
+       R"({"installedApps": [{"name": "A", "frontmost": true}]})", "",
+       "world.json: /installedApps/0/frontmost: unknown key"},
+      {"no screens", R"({"screens": []})", "",
+       "world.json: /screens: a machine has at least one screen"},
+      {"display used twice",
+       R"({"screens": [{"frame": [0, 0, 10, 10]}, {"frame": [10, 0, 10, 10], "display": 1}]})", "",
+       "world.json: /screens/1/display: display 1 is also /screens/0"},
+      {"pointer off the screens", R"({"pointer": [2000, 10]})", "",
+       "world.json: /pointer: the pointer must be on a screen"},
+      {"bar mode", R"({"bar": {"mode": "dock"}})", "",
+       "world.json: /bar/mode: unknown value \"dock\""},
+      {"bar appears later", R"({"bar": {"appearsAfter": "later"}})", "",
+       "world.json: /bar/appearsAfter: unknown value \"later\"; expected one of \"never\""},
+      {"strip wider than the bar", R"({"bar": {"controlStripWidth": 2000}})", "",
+       "world.json: /bar/controlStripWidth: wider than the bar"},
+      {"a string for a number", R"({"bar": {"nits": "bright"}})", "",
+       "world.json: /bar/nits: expected a number, got a string"},
+      {"null in preferences", R"({"preferences": {"com.apple.dock": {"persistent-apps": [null]}}})",
+       "",
+       "world.json: /preferences/com.apple.dock/persistent-apps/0: null is not a property-list "
+       "value"},
+      {"two modes",
+       R"({"bar": {"mode": "app"}, "preferences": {"com.apple.touchbar.agent": {"PresentationModeGlobal": "functionKeys"}}})",
+       "",
+       "world.json: /preferences/com.apple.touchbar.agent/PresentationModeGlobal: differs from the "
+       "bar's mode"},
+      {"login item status", R"({"loginItem": {"status": "on"}})", "",
+       "world.json: /loginItem/status: unknown value \"on\""},
+      {"environment value", R"({"environment": {"A": 1}})", "",
+       "world.json: /environment/A: expected a string, got a number"},
+      // Scripts (on the player world).
+      {"script not JSON", kPlayerWorld, "{", "script.json: /: not valid JSON at line 1, column 2"},
+      {"step without an action", kPlayerWorld, R"({"steps": [{"at": 1}]})",
+       "script.json: /steps/0: a step needs an action"},
+      {"misspelt action", kPlayerWorld, R"({"steps": [{"at": 1, "clik": "left"}]})",
+       R"(script.json: /steps/0/clik: unknown key (did you mean "click"?))"},
+      {"two actions", kPlayerWorld, R"({"steps": [{"at": 1, "move": [1, 1], "click": "left"}]})",
+       "script.json: /steps/0/click: a step does one thing"},
+      {"no time", kPlayerWorld, R"({"steps": [{"click": "left"}]})",
+       "script.json: /steps/0: missing key \"at\""},
+      {"negative time", kPlayerWorld, R"({"steps": [{"at": -1, "click": "left"}]})",
+       "script.json: /steps/0/at: must not be negative"},
+      {"out of order", kPlayerWorld,
+       R"({"steps": [{"at": 2, "note": "a"}, {"at": 1, "note": "b"}]})",
+       "script.json: /steps/1/at: steps are in time order"},
+      {"option of another action", kPlayerWorld,
+       R"({"steps": [{"at": 0, "click": "left", "steps": 3}]})",
+       "script.json: /steps/0/steps: unknown key"},
+      {"unknown button", kPlayerWorld, R"({"steps": [{"at": 0, "press": "middle"}]})",
+       "script.json: /steps/0/press: unknown value \"middle\"; expected one of \"left\", "
+       "\"right\""},
+      {"move of one number", kPlayerWorld, R"({"steps": [{"at": 0, "move": [5]}]})",
+       "script.json: /steps/0/move: expected 2 numbers, got 1"},
+      {"zero steps", kPlayerWorld, R"({"steps": [{"at": 0, "push": 50, "steps": 0}]})",
+       "script.json: /steps/0/steps: between 1 and 100000 events"},
+      {"fractional notches", kPlayerWorld,
+       R"({"steps": [{"at": 0, "wheel": [0, 1.5], "precise": false}]})",
+       "script.json: /steps/0/wheel: a notched wheel turns by whole lines"},
+      {"unknown phase", kPlayerWorld,
+       R"({"steps": [{"at": 0, "wheel": [0, 1], "phase": "begun"}]})",
+       "script.json: /steps/0/phase: unknown value \"begun\""},
+      {"unknown key name", kPlayerWorld, R"({"steps": [{"at": 0, "key": "hyper"}]})",
+       "script.json: /steps/0/key: unknown key \"hyper\""},
+      {"key code too big", kPlayerWorld, R"({"steps": [{"at": 0, "key": 300}]})",
+       "script.json: /steps/0/key: key codes go from 0 to 127"},
+      {"unknown modifier", kPlayerWorld,
+       R"({"steps": [{"at": 0, "modifiers": ["shift", "meta"]}]})",
+       "script.json: /steps/0/modifiers/1: unknown modifier \"meta\""},
+      {"finger up that is not down", kPlayerWorld, R"({"steps": [{"at": 0, "finger": "up"}]})",
+       "script.json: /steps/0/finger: finger 1 is not down"},
+      {"finger down twice", kPlayerWorld,
+       R"({"steps": [{"at": 0, "finger": "down", "x": 5}, {"at": 1, "finger": "down", "x": 6}]})",
+       "script.json: /steps/1/finger: finger 1 is already down"},
+      {"finger down nowhere", kPlayerWorld, R"({"steps": [{"at": 0, "finger": "down"}]})",
+       "script.json: /steps/0: a finger going down needs an \"x\""},
+      {"finger zero", kPlayerWorld, R"({"steps": [{"at": 0, "tap": 5, "id": 0}]})",
+       "script.json: /steps/0/id: real fingers are numbered from 1"},
+      {"unknown application", kPlayerWorld, R"({"steps": [{"at": 0, "quit": "Playr"}]})",
+       "script.json: /steps/0/quit: no application named \"Playr\""},
+      {"present without a modal bar", kPlayerWorld,
+       R"({"steps": [{"at": 0, "present": "Player"}]})",
+       "script.json: /steps/0/present: \"Player\" has no modalBar"},
+      {"launching a world app as new", kPlayerWorld,
+       R"({"steps": [{"at": 0, "launch": {"name": "Player"}}]})",
+       "script.json: /steps/0/launch/name: the world already has an application named \"Player\""},
+      {"a new app's malformed bar", kPlayerWorld,
+       R"({"steps": [{"at": 0, "launch": {"name": "Clock", "bar": {"children": [{"kind": "dial"}]}}}]})",
+       "script.json: /steps/0/launch/bar/children/0/kind: unknown kind \"dial\""},
+      {"preference without a value", kPlayerWorld,
+       R"({"steps": [{"at": 0, "preference": "com.apple.dock", "key": "autohide"}]})",
+       "script.json: /steps/0: missing key \"value\""},
+      {"null inside a preference", kPlayerWorld,
+       R"({"steps": [{"at": 0, "preference": "com.apple.dock", "key": "k", "value": [1, null]}]})",
+       "script.json: /steps/0/value/1: null is not a property-list value"},
+      {"empty menu path", kPlayerWorld, R"({"steps": [{"at": 0, "menu": []}]})",
+       "script.json: /steps/0/menu: give the titles"},
+      {"backwards range", kPlayerWorld,
+       R"({"steps": [{"at": 0, "cooperate": "Weather", "holdOver": [[300, 100]]}]})",
+       "script.json: /steps/0/holdOver/0: a range goes from its left end"},
+      {"stop before the end", kPlayerWorld, R"({"until": 1, "steps": [{"at": 2, "note": "late"}]})",
+       "script.json: /until: the script stops at 1 s, before its last event at 2 s"},
+      {"steps not a list", kPlayerWorld, R"({"steps": {}})",
+       "script.json: /steps: expected an array, got an object"},
+  };
+  for (const auto& c : cases) {
+    std::string refusal = Refusal(c.world, c.script);
+    EXPECT_EQ(refusal.substr(0, std::string(c.expected).size()), c.expected)
+        << c.name << "\n  got: " << refusal;
+  }
+}
+
+TEST(Malformed, TheCommandRefusesBeforeAnythingRunsWithStatus2) {
+  TempDir dir;
+  auto world =
+      dir.write("bad-world.json",
+                R"({"apps": [{"name": "A", "bar": {"children": [{}, {"frame": [1, 2, 3]}]}}]})");
+  auto goodWorld = dir.write("world.json", kPlayerWorld);
+  auto script = dir.write("bad-script.json", R"({"steps": [{"at": 0, "quit": "Nobody"}]})");
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"--world", world.string()},
+       world.string() + ": /apps/0/bar/children/1/frame: expected 2 or 4 numbers, got 3"},
+      {{"--world", goodWorld.string(), "--script", script.string()},
+       script.string() + ": /steps/0/quit: no application named \"Nobody\""},
+      // A script checked against the built-in world.
+      {{"--script", script.string()}, script.string() + ": /steps/0/quit: no application"},
+      {{"--world", (dir.path() / "missing.json").string()},
+       (dir.path() / "missing.json").string() + ": /: cannot read the file"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"--home", "", "--out", ""})
+      args.push_back(a);
+    args[args.size() - 3] = (dir.path() / "home").string();
+    args[args.size() - 1] = (dir.path() / "out").string();
+    std::ostringstream out, err;
+    EXPECT_EQ(RunMireloSim(args, out, err), 2) << c.expected;
+    const std::string message = err.str();
+    EXPECT_EQ(message.rfind("mirelo-sim: " + c.expected, 0), 0u) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << "one line: " << message;
+    EXPECT_EQ(out.str(), "") << "nothing runs";
+    EXPECT_FALSE(fs::exists(dir.path() / "out"));
+    EXPECT_FALSE(fs::exists(dir.path() / "home"));
+  }
+}
+
+// ---- scripts
+
+TEST(Script, PointerStepsSplitTheirMotionIntoEvents) {
+  Rig rig(R"({"pointer": [720, 20]})");
+  auto& seen = rig.watchEvents();
+  rig.run(R"({"steps": [
+    {"at": 0.5, "move": [30, -12], "steps": 3, "over": 0.1},
+    {"at": 1.0, "push": 30, "steps": 5, "over": 0.2},
+    {"at": 1.5, "moveTo": [100, 10], "steps": 2}
+  ]})",
+          2);
+  ASSERT_EQ(seen.size(), 10u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(seen[i].type, NSEventType::MouseMoved);
+    EXPECT_NEAR(seen[i].at, 0.5 + 0.05 * i, 1e-9);
+    EXPECT_EQ(seen[i].dx, 10);
+    EXPECT_EQ(seen[i].dy, -4);
+  }
+  EXPECT_EQ(seen[2].location.x, 750);
+  EXPECT_EQ(seen[2].location.y, 32);
+  // The push goes down the 32 points to the edge, then 30 more: five events of 12.4;
+  // the pointer stops at the edge while the events still carry the motion.
+  for (int i = 3; i < 8; ++i) {
+    EXPECT_NEAR(seen[i].dy, 62.0 / 5, 1e-9);
+    EXPECT_NEAR(seen[i].at, 1.0 + 0.05 * (i - 3), 1e-9);
+  }
+  EXPECT_EQ(seen[5].location.y, 0);
+  EXPECT_EQ(seen[7].location.y, 0);
+  // moveTo measures from where the pointer is, 1/60 s between its events.
+  EXPECT_NEAR(seen[8].dx, -325, 1e-9);
+  EXPECT_NEAR(seen[9].at, 1.5 + 1.0 / 60, 1e-9);
+  EXPECT_EQ(seen[9].location.x, 100);
+  EXPECT_EQ(seen[9].location.y, 10);
+}
+
+TEST(Script, WheelScrollKeysAndButtons) {
+  Rig rig("{}");
+  auto& seen = rig.watchEvents();
+  rig.run(R"({"steps": [
+    {"at": 0.1, "wheel": [0, -3], "precise": false},
+    {"at": 0.2, "wheel": [0, 8], "phase": "began", "momentumPhase": "none"},
+    {"at": 0.3, "scroll": [0, -60], "steps": 3, "over": 0.09},
+    {"at": 0.5, "modifiers": ["shift", "fn"]},
+    {"at": 0.6, "key": "a"},
+    {"at": 0.7, "key": "return", "modifiers": []},
+    {"at": 0.8, "click": "right", "hold": 0.05}
+  ]})",
+          1);
+  ASSERT_EQ(seen.size(), 11u);
+  EXPECT_EQ(seen[0].type, NSEventType::ScrollWheel);
+  EXPECT_FALSE(seen[0].precise);
+  EXPECT_EQ(seen[0].lines, -3);
+  EXPECT_TRUE(seen[1].precise);
+  EXPECT_EQ(seen[1].phase, NSEventPhaseBegan);
+  EXPECT_EQ(seen[1].scrollY, 8);
+  // The gesture: began, changed, changed with the distance, then ended without.
+  const std::uint64_t phases[] = {NSEventPhaseBegan, NSEventPhaseChanged, NSEventPhaseChanged,
+                                  NSEventPhaseEnded};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(seen[2 + i].phase, phases[i]);
+    EXPECT_EQ(seen[2 + i].scrollY, i < 3 ? -20 : 0);
+    EXPECT_NEAR(seen[2 + i].at, 0.3 + 0.03 * i, 1e-9);
+  }
+  const std::uint64_t held = NSEventModifierFlagShift | NSEventModifierFlagFunction;
+  EXPECT_EQ(seen[6].type, NSEventType::FlagsChanged);
+  EXPECT_EQ(seen[6].modifiers, held);
+  EXPECT_TRUE(rig.world().bar.fnHeld);
+  EXPECT_EQ(seen[7].type, NSEventType::KeyDown);
+  EXPECT_EQ(seen[7].key, 0);
+  EXPECT_EQ(seen[7].modifiers, held);
+  EXPECT_EQ(seen[8].key, 36);
+  EXPECT_EQ(seen[8].modifiers, 0u);
+  EXPECT_EQ(seen[9].type, NSEventType::RightMouseDown);
+  EXPECT_EQ(seen[10].type, NSEventType::RightMouseUp);
+  EXPECT_NEAR(seen[10].at, 0.85, 1e-9);
+}
+
+TEST(Script, FingersOnTheBarReachTheAppsElements) {
+  Rig rig(kPlayerWorld);
+  rig.run(R"({"steps": [
+    {"at": 0.5, "tap": 36},
+    {"at": 1.0, "stroke": [600, 400], "steps": 8, "over": 0.2},
+    {"at": 1.5, "finger": "down", "x": 700, "id": 2},
+    {"at": 1.6, "finger": "move", "x": 650, "id": 2},
+    {"at": 1.7, "finger": "up", "id": 2}
+  ]})",
+          2);
+  auto bar = rig.world().appByName("Player")->bar;
+  EXPECT_EQ(sim::FindElement(bar, "play")->fired, 1);
+  EXPECT_TRUE(rig.world().transcript.contains("    0.580  finger 1 up at x=36.0"));
+  // The stroke dragged the songs 200 points, the second finger 50 more.
+  EXPECT_EQ(sim::FindElement(bar, "songs")->offset, 250);
+  EXPECT_TRUE(rig.world().transcript.contains("    1.700  finger 2 up at x=650.0"));
+}
+
+TEST(Script, ApplicationsLaunchQuitAndComeBack) {
+  Rig rig(kPlayerWorld);
+  rig.run(R"({"steps": [
+    {"at": 1, "launch": "Planner"},
+    {"at": 1.5, "quit": "Planner"},
+    {"at": 2, "launch": "Planner", "activate": false},
+    {"at": 2.5, "launch": {"name": "Clock", "policy": "accessory"}},
+    {"at": 3, "hide": "Player"},
+    {"at": 3.5, "quit": "Clock"},
+    {"at": 3.6, "activate": "Clock"},
+    {"at": 4, "present": "Weather"}
+  ]})",
+          5);
+  sim::World& w = rig.world();
+  auto lines = w.transcript.matching("launched Planner");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("    1.000  launched Planner (pid ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("    2.000  launched Planner (pid ", 0), 0u) << lines[1];
+  EXPECT_NE(lines[0], lines[1]) << "a relaunch gets a new process id";
+  EXPECT_TRUE(w.transcript.contains("    1.000  Planner is frontmost"));
+  auto planner = w.appByName("Planner");
+  ASSERT_TRUE(planner);
+  EXPECT_EQ(planner->bundleID, "com.example.planner");
+  EXPECT_TRUE(fs::is_directory(planner->bundlePath));
+  EXPECT_NE(w.frontmost, planner) << "launched without activating";
+  EXPECT_TRUE(w.appByName("Player")->hidden);
+  EXPECT_EQ(w.appByName("Clock"), nullptr);
+  EXPECT_TRUE(w.transcript.contains("    3.600  script: activate Clock: it is not running"));
+  EXPECT_TRUE(w.appByName("Weather")->modalPresented);
+}
+
+TEST(Script, ACooperatingAppAnswersThePointerPosts) {
+  Rig rig(kPlayerWorld);
+  rig.machine->at(
+      1.0, [&] { rig.world().postDistributed("local.mirelo.pointer", "150.0 700.0", "Mirelo"); });
+  rig.machine->at(
+      2.0, [&] { rig.world().postDistributed("local.mirelo.pointer", "400.0 900.0", "Mirelo"); });
+  rig.machine->at(3.0,
+                  [&] { rig.world().postDistributed("local.mirelo.pointer", "-1", "Mirelo"); });
+  rig.run(
+      R"({"steps": [{"at": 0.5, "cooperate": "Weather", "holdOver": [[100, 300]], "answerAfter": 0.01}]})",
+      4);
+  auto answers = rig.world().transcript.matching("local.mirelo.hold");
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0], "    1.010  notification local.mirelo.hold “1” from Weather");
+  EXPECT_EQ(answers[1], "    2.010  notification local.mirelo.hold “0” from Weather");
+}
+
+TEST(Script, MachineStepsChangeTheWorld) {
+  Rig rig(kPlayerWorld);
+  rig.run(R"({"steps": [
+    {"at": 0.5, "bar": "sleep"},
+    {"at": 0.6, "picture": "asleep"},
+    {"at": 1.0, "mode": "functionKeys"},
+    {"at": 1.1, "preference": "com.apple.dock", "key": "tile", "value": {"path": "${HOME}/A"}},
+    {"at": 1.2, "trust": false},
+    {"at": 1.3, "alertAnswer": "OK"},
+    {"at": 1.3, "menuChoice": ["Keep", "Now"]},
+    {"at": 1.4, "note": "done"}
+  ]})",
+          2);
+  sim::World& w = rig.world();
+  EXPECT_TRUE(w.bar.asleep);
+  EXPECT_EQ(w.bar.mode, sim::PresentationMode::FunctionKeys);
+  EXPECT_EQ(*w.CFPreferencesValue("com.apple.touchbar.agent", "PresentationModeGlobal")->string(),
+            "functionKeys");
+  auto tile = w.CFPreferencesValue("com.apple.dock", "tile");
+  ASSERT_TRUE(tile && tile->dictionary());
+  EXPECT_EQ(*tile->dictionary()->at("path").string(), rig.home.path().string() + "/A");
+  EXPECT_FALSE(w.trusted);
+  EXPECT_EQ(w.program.alertAnswers, std::deque<std::string>{"OK"});
+  ASSERT_EQ(w.program.menuChoices.size(), 1u);
+  EXPECT_EQ(w.program.menuChoices[0], (std::vector<std::string>{"Keep", "Now"}));
+  EXPECT_TRUE(w.transcript.contains("    1.400  note: done"));
+  ASSERT_EQ(w.film.size(), 1u);
+  EXPECT_EQ(w.film[0].label, "asleep");
+  EXPECT_DOUBLE_EQ(w.film[0].seconds, 0.6);
+  // A sleeping bar is dark in its picture.
+  EXPECT_EQ(w.film[0].picture->colorAt(100, 30), CGColor::black());
+}
+
+TEST(Script, APreferenceStepRemovesWithNull) {
+  Rig rig(R"({"preferences": {"com.apple.dock": {"autohide": true}}})");
+  rig.run(
+      R"({"steps": [{"at": 0.5, "preference": "com.apple.dock", "key": "autohide", "value": null}]})",
+      1);
+  EXPECT_FALSE(rig.world().CFPreferencesValue("com.apple.dock", "autohide").has_value());
+  EXPECT_TRUE(
+      rig.world().transcript.contains("    0.500  preference com.apple.dock autohide removed"));
+}
+
+TEST(Script, NoPicturesBeforeTheBarAppears) {
+  Rig rig(R"({"bar": {"appearsAfter": 1}})");
+  rig.run(R"({"steps": [{"at": 0.5, "picture": "early"}, {"at": 1.5, "picture": "late"}]})", 2);
+  ASSERT_EQ(rig.world().film.size(), 1u);
+  EXPECT_EQ(rig.world().film[0].label, "late");
+  EXPECT_TRUE(rig.script.pictures);
+  EXPECT_DOUBLE_EQ(rig.script.lastEvent, 1.5);
+}
+
+// ---- the shipped files and the documentation
+
+TEST(BuiltIn, TheShippedScenariosAreTheBuiltInOnes) {
+  const fs::path dir = fs::path(MIRELO_SOURCE_DIR) / "scenarios";
+  EXPECT_EQ(ReadJsonFile(dir / "macbook.json"), ParseJsonText(BuiltInWorldText(), "built-in"));
+  EXPECT_EQ(ReadJsonFile(dir / "demo.json"), ParseJsonText(BuiltInDemoText(), "built-in"));
+}
+
+TEST(BuiltIn, TheMacBookHasWhatTheDemoNeeds) {
+  Rig rig(BuiltInWorldText());
+  sim::World& w = rig.world();
+  ASSERT_EQ(w.screens.size(), 1u);
+  EXPECT_EQ(w.screens[0].frame, CGRect(0, 0, 1440, 900));
+  EXPECT_EQ(w.screens[0].sizeMM.width, 286);
+  EXPECT_EQ(w.bar.size.width, 1085);
+  ASSERT_TRUE(w.frontmost);
+  EXPECT_EQ(w.frontmost->name, "Music");
+  auto bar = w.frontmost->bar;
+  int buttons = 0;
+  for (const auto& c : bar->children)
+    if (c->kind == sim::ElementKind::Button) {
+      ++buttons;
+      EXPECT_LE(c->frame.width(), 120);
+      EXPECT_FALSE(c->title.empty());
+    }
+  EXPECT_GE(buttons, 3);
+  EXPECT_TRUE(sim::FindElement(bar, "volume")->kind == sim::ElementKind::Slider);
+  EXPECT_GE(sim::FindElement(bar, "tracks")->itemCount, 100);
+  EXPECT_TRUE(w.appByBundleID("com.apple.dock"));
+  EXPECT_GE(w.installedApps.size(), 2u);
+  auto pinned = w.CFPreferencesValue("com.apple.dock", "persistent-apps");
+  ASSERT_TRUE(pinned && pinned->array());
+  EXPECT_GE(pinned->array()->size(), 3u);
+  // Pinned apps point at real bundles in the home.
+  for (const auto& tile : *pinned->array()) {
+    std::string url = *tile.dictionary()
+                           ->at("tile-data")
+                           .dictionary()
+                           ->at("file-data")
+                           .dictionary()
+                           ->at("_CFURLString")
+                           .string();
+    ASSERT_EQ(url.rfind("file://", 0), 0u);
+    EXPECT_TRUE(fs::is_directory(url.substr(7))) << url;
+  }
+}
+
+// The fenced examples of docs/scenarios.md: tag ("world" or "script"), name and text.
+struct Example {
+  std::string tag, name, text;
+  int line;
+};
+
+std::vector<Example> DocExamples(std::vector<std::string>* untagged) {
+  std::ifstream in(fs::path(MIRELO_SOURCE_DIR) / "docs/scenarios.md");
+  std::vector<Example> out;
+  std::string line;
+  int number = 0;
+  const std::regex open(R"(^```(\S*)\s*(\S*)\s*(\S*)\s*$)");
+  while (std::getline(in, line)) {
+    ++number;
+    std::smatch m;
+    if (!std::regex_match(line, m, open) || m[1].str().empty()) continue;
+    const std::string language = m[1];
+    Example e{m[2], m[3], "", number};
+    while (std::getline(in, line) && line != "```") {
+      ++number;
+      e.text += line + "\n";
+    }
+    ++number;
+    if (language == "json" && (e.tag == "world" || e.tag == "script"))
+      out.push_back(e);
+    else if (language == "json")
+      untagged->push_back("line " + std::to_string(e.line));
+  }
+  return out;
+}
+
+TEST(Documentation, EveryExampleRuns) {
+  std::vector<std::string> untagged;
+  auto examples = DocExamples(&untagged);
+  EXPECT_TRUE(untagged.empty()) << "json blocks that are neither world nor script examples: "
+                                << untagged.front();
+  TempDir dir;
+  std::map<std::string, fs::path> worlds;
+  int scripts = 0;
+  for (const auto& e : examples) {
+    SCOPED_TRACE("docs/scenarios.md line " + std::to_string(e.line));
+    auto file = dir.write("example-" + std::to_string(e.line) + ".json", e.text);
+    std::vector<std::string> args = {"--home", (dir.path() / "home").string(), "--out",
+                                     (dir.path() / "out").string()};
+    if (e.tag == "world") {
+      ASSERT_FALSE(e.name.empty()) << "world examples are named";
+      worlds[e.name] = file;
+      args.insert(args.end(), {"--world", file.string(), "--until", "1"});
+    } else {
+      ++scripts;
+      if (!e.name.empty()) {
+        ASSERT_EQ(worlds.count(e.name), 1u) << "no world example named " << e.name << " above";
+        args.insert(args.end(), {"--world", worlds[e.name].string()});
+      }
+      args.insert(args.end(), {"--script", file.string()});
+    }
+    fs::remove_all(dir.path() / "home");
+    std::ostringstream out, err;
+    ASSERT_EQ(RunMireloSim(args, out, err), 0) << err.str();
+    std::string transcript = ReadText(dir.path() / "out/transcript.txt");
+    EXPECT_EQ(transcript.find("script: "), std::string::npos)
+        << "a step found its application not running:\n"
+        << transcript;
+    EXPECT_NE(transcript.find("Mirelo starts"), std::string::npos);
+    if (e.text.find("\"picture\"") != std::string::npos) {
+      EXPECT_TRUE(fs::exists(dir.path() / "out/filmstrip.png"));
+    }
+  }
+  EXPECT_GE(worlds.size(), 5u);
+  EXPECT_GE(scripts, 5);
+}
+
+}  // namespace
