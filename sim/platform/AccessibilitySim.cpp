@@ -54,6 +54,7 @@ CGRect LiveFrame(const AXUIElement& e) {
 sim::SimAppPtr Ask(const AXUIElementRef& e, AXError* error) {
   World& w = World::current();
   *error = kAXErrorSuccess;
+  ++w.accessibilityRequests;
   if (!e) {
     *error = kAXErrorIllegalArgument;
     return nullptr;

@@ -292,6 +292,8 @@ class World {
   Kernel& kernel;
   Transcript transcript;
   Costs costs;
+  // Accessibility requests the program made (answered or not).
+  std::uint64_t accessibilityRequests = 0;
 
   // ---- machine
   std::vector<Screen> screens;

@@ -1,10 +1,9 @@
-// Reading the bar is not built yet: no frames are collected, no cover is made and the
+// The cover and the verification are not built yet: no cover is made and the
 // surface is never verified. The refresh tick only puts the live surface up when
 // nothing shows and no touch is under way, so that the pointer can be seen.
 #include "app/AppDelegate.h"
 #include "barreading/BarWakefulness.h"
 
-void AppDelegate::scanLiveButtons() {}
 void AppDelegate::prepareCover() {}
 void AppDelegate::refresh() {
   if (!inBar || pressing || touchPending) return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "app/AppDelegate.h"
 #include "platform/Application.h"
 #include "world/World.h"
+
+// Rectangles print as the platform writes them in test failures.
+inline void PrintTo(const CGRect& r, std::ostream* os) { *os << NSStringFromRect(r); }
 
 namespace testing_support {
 

@@ -1,0 +1,169 @@
+#include "barreading/FrameCollection.h"
+
+#include <cstdio>
+
+#include "app/AppDelegate.h"
+#include "barreading/AXRead.h"
+#include "platform/Workspace.h"
+
+namespace {
+// Lists longer than this are searched by bisection instead of read item by item.
+constexpr long kShortList = 40;
+// A walk stops once it holds more buttons than this.
+constexpr std::size_t kMaxButtons = 399;
+}  // namespace
+
+const std::set<std::string>& RoleScrolls::roles() {
+  static const std::set<std::string> roles = {"AXScrubber",   "AXScrollArea", "AXList", "AXCollection",
+                                              "AXTable",      "AXOutline",    "AXGrid"};
+  return roles;
+}
+
+CGRect FrameOf(const AXUIElementRef& element) {
+  CGRect r;
+  if (auto p = CopyPointAttribute(element, "AXPosition")) r.origin = *p;
+  if (auto s = CopySizeAttribute(element, "AXSize")) r.size = *s;
+  return r;
+}
+
+bool HasRole(const AXUIElementRef& element, std::string* role, bool& isScroll) {
+  isScroll = false;
+  auto r = CopyStringAttribute(element, "AXRole");
+  if (!r) return false;
+  if (role) *role = *r;
+  isScroll = RoleScrolls::roles().count(*r) > 0;
+  return true;
+}
+
+namespace {
+
+// The lowest index in [lo, n) whose child satisfies `past`, by bisection; a touch
+// that begins stops the search at its current lower bound.
+template <typename Past>
+long FirstWhere(const CFTypeRef& children, long lo, long n, Past past) {
+  long hi = n;
+  while (lo < hi) {
+    if (gTouchInProgress) break;
+    long mid = lo + (hi - lo) / 2;
+    if (past(FrameOf(ElementAt(children, mid)))) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+}  // namespace
+
+bool CollectFrames(const AXUIElementRef& element, const std::optional<std::string>& role,
+                   unsigned depth, std::vector<CGRect>& buttons, std::vector<CGRect>& lists,
+                   double barWidth, double barHeight) {
+  bool isList = role && RoleScrolls::roles().count(*role) > 0;
+  CFTypeRef children = CopyArrayAttribute(element, "AXChildren");
+  if (!children) return isList;
+  const long n = CFArrayGetCount(children);
+  long start = 0, end = n;
+  if (n > kShortList) {
+    CGRect first = FrameOf(ElementAt(children, 0));
+    CGRect last = FrameOf(ElementAt(children, n - 1));
+    if (first.minX() < -4 || last.maxX() > barWidth + 4) isList = true;  // runs past the bar
+    start = FirstWhere(children, 0, n, [](const CGRect& f) { return f.maxX() > 0; });
+    end = FirstWhere(children, start, n, [&](const CGRect& f) { return f.minX() >= barWidth; });
+  }
+  for (long i = start; i < end; ++i) {
+    if (buttons.size() > kMaxButtons || gTouchInProgress) break;
+    AXUIElementRef child = ElementAt(children, i);
+    if (!child) continue;
+    CGRect f = FrameOf(child);
+    CGRect clip = f.intersection(CGRect(0, f.minY(), barWidth, f.height()));
+    bool button = f.width() > 0 && f.height() <= barHeight + 6 && f.minX() >= -4 &&
+                  f.maxX() <= barWidth + 4 && -6 <= f.minY() && f.minY() <= barHeight;
+    if (button) {
+      buttons.push_back(f);
+    } else {
+      // A child wider than the bar makes its parent a list.
+      if (f.width() > 0 && (f.minX() < -4 || f.maxX() > barWidth + 4) && f.height() <= barHeight + 6)
+        isList = true;
+      if (clip.isEmpty()) continue;
+    }
+    if (depth <= 4) {
+      std::string childRole;
+      bool scroll = false;
+      std::optional<std::string> r;
+      if (HasRole(child, &childRole, scroll)) r = childRole;
+      if (CollectFrames(child, r, depth + 1, buttons, lists, barWidth, barHeight))
+        lists.push_back(clip);
+    }
+  }
+  return isList;
+}
+
+std::vector<CGRect> BarButtonFrames(ProcessID pid, std::vector<CGRect>& lists, double barWidth,
+                                    double barHeight, double minWidth, double maxWidth) {
+  std::vector<CGRect> buttons;
+  AXUIElementRef app = AXUIElementCreateApplication(pid);
+  AXUIElementSetMessagingTimeout(app, 0.3f);
+  CFTypeRef tops = CopyArrayAttribute(app, "AXFunctionRowTopLevelElements");
+  if (!tops) return buttons;
+  for (long i = 0; i < CFArrayGetCount(tops); ++i) {
+    AXUIElementRef top = ElementAt(tops, i);
+    if (!top || CopyStringAttribute(top, "AXRole") != "AXFunctionRowTopLevelElement") continue;
+    CGRect frame = FrameOf(top);
+    if (frame.width() < minWidth || frame.width() > maxWidth) continue;
+    if (CollectFrames(top, std::nullopt, 0, buttons, lists, barWidth, barHeight)) lists.push_back(frame);
+  }
+  return buttons;
+}
+
+AXUIElementRef FirstButton(const AXUIElementRef& element, unsigned depth) {
+  if (!element) return nullptr;
+  if (CopyStringAttribute(element, "AXRole") == "AXButton") return element;
+  if (depth > 3) return nullptr;
+  CFTypeRef children = CopyArrayAttribute(element, "AXChildren");
+  for (long i = 0; children && i < CFArrayGetCount(children); ++i)
+    if (auto found = FirstButton(ElementAt(children, i), depth + 1)) return found;
+  return nullptr;
+}
+
+void DescribeElement(const AXUIElementRef& element, int depth, std::string& text) {
+  if (!element) return;
+  CGRect f = FrameOf(element);
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, " %.0f %.0f;", f.minX(), f.width());
+  text += CopyStringAttribute(element, "AXRole").value_or("(null)") + " " +
+          CopyStringAttribute(element, "AXTitle").value_or("(null)") + numbers;
+  if (depth > 3) return;
+  CFTypeRef children = CopyArrayAttribute(element, "AXChildren");
+  for (long i = 0; children && i < CFArrayGetCount(children); ++i)
+    DescribeElement(ElementAt(children, i), depth + 1, text);
+}
+
+void AppDelegate::scanLiveButtons() {
+  if (scanningButtons) return;
+  scanningButtons = true;
+  lastButtonScan = CFAbsoluteTimeGetCurrent();
+  const double width = barRect.size.width, height = barRect.size.height;
+  const double maxWidth = DFRPlacementIsVisible(1) ? width - 1 : width + 1;
+  std::vector<ProcessID> pids;
+  NSWorkspace& workspace = NSWorkspace::shared();
+  if (auto front = workspace.frontmostApplication()) pids.push_back(front->processIdentifier());
+  for (const auto& app : workspace.runningApplications())
+    if (app->bundleIdentifier() == "com.apple.controlstrip") pids.push_back(app->processIdentifier());
+  const std::uint32_t touches = gTouchCount;
+  auto weak = weak_from_this();
+  DispatchGlobalAsync(DispatchQoS::UserInitiated, [=] {
+    std::vector<CGRect> buttons, lists;
+    for (ProcessID pid : pids) {
+      auto found = BarButtonFrames(pid, lists, width, height, 0, maxWidth);
+      buttons.insert(buttons.end(), found.begin(), found.end());
+    }
+    DispatchMainAsync([weak, touches, buttons = std::move(buttons), lists = std::move(lists)] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->scanningButtons = false;
+      // Frames read across a touch, or for a surface no longer shown, are dropped.
+      if (self->surface != kSurfaceLive || gTouchCount != touches) return;
+      self->buttonFrames = buttons;
+      self->scrollAreas = lists;
+      self->updateCursor();
+    });
+  });
+}
