@@ -83,7 +83,7 @@ std::shared_ptr<NSBitmapImageRep> ReadPng(const fs::path& p) {
 
 // ---- options
 
-TEST(MireloSimOptions, AreParsed) {
+TEST(ScenarioCommandOptions, AreParsed) {
   struct Case {
     std::vector<std::string> args;
     std::function<void(const SimOptions&)> check;
@@ -129,7 +129,7 @@ TEST(MireloSimOptions, AreParsed) {
   }
 }
 
-TEST(MireloSimOptions, MistakesAreExplained) {
+TEST(ScenarioCommandOptions, MistakesAreExplained) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--bogus"}, "unknown option --bogus"},
       {{"--frames"}, "unknown option --frames"},
@@ -151,7 +151,7 @@ TEST(MireloSimOptions, MistakesAreExplained) {
   }
 }
 
-TEST(MireloSimCommand, BadOptionsGiveTheUsageAndStatus2) {
+TEST(ScenarioCommand, BadOptionsGiveTheUsageAndStatus2) {
   SimRun r = Sim({"--until", "soon"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
@@ -159,7 +159,7 @@ TEST(MireloSimCommand, BadOptionsGiveTheUsageAndStatus2) {
   EXPECT_NE(r.err.find("usage: mirelo-sim [options] [-- program arguments]"), std::string::npos);
 }
 
-TEST(MireloSimCommand, HelpListsEveryOption) {
+TEST(ScenarioCommand, HelpListsEveryOption) {
   SimRun r = Sim({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -168,7 +168,7 @@ TEST(MireloSimCommand, HelpListsEveryOption) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
-TEST(MireloSimCommand, DefaultHomeIsInTheUsersDataFolder) {
+TEST(ScenarioCommand, DefaultHomeIsInTheUsersDataFolder) {
   const char* savedXdg = std::getenv("XDG_DATA_HOME");
   std::string xdg = savedXdg ? savedXdg : "";
   ::setenv("XDG_DATA_HOME", "/data/here", 1);
@@ -183,7 +183,7 @@ TEST(MireloSimCommand, DefaultHomeIsInTheUsersDataFolder) {
 
 // ---- runs
 
-TEST(MireloSimCommand, TheDemoIsTheSameEveryRun) {
+TEST(ScenarioCommand, TheDemoIsTheSameEveryRun) {
   TempDir dir;
   const std::string home = (dir / "home").string();
   std::vector<std::string> transcripts;
@@ -221,7 +221,7 @@ TEST(MireloSimCommand, TheDemoIsTheSameEveryRun) {
   EXPECT_FALSE(ReadText(dir / "out1" / "Mirelo.log").empty());
 }
 
-TEST(MireloSimCommand, TheSeedIsTheFirstLine) {
+TEST(ScenarioCommand, TheSeedIsTheFirstLine) {
   TempDir dir;
   SimRun r = Sim({"--seed", "7", "--until", "0.5", "--world", dir.write("w.json", "{}").string(),
                   "--home", (dir / "home").string(), "--out", (dir / "out").string()});
@@ -229,7 +229,7 @@ TEST(MireloSimCommand, TheSeedIsTheFirstLine) {
   EXPECT_EQ(Lines(ReadText(dir / "out" / "transcript.txt")).at(0), "    0.000  seed 7");
 }
 
-TEST(MireloSimCommand, TheRunStopsAtTheRightTime) {
+TEST(ScenarioCommand, TheRunStopsAtTheRightTime) {
   // Counted with a picture every second: frames at 1, 2, ... up to the stop time.
   TempDir dir;
   auto world = dir.write("w.json", "{}");
@@ -263,7 +263,7 @@ TEST(MireloSimCommand, TheRunStopsAtTheRightTime) {
   }
 }
 
-TEST(MireloSimCommand, OutputsOfAnEarlierRunDoNotLinger) {
+TEST(ScenarioCommand, OutputsOfAnEarlierRunDoNotLinger) {
   TempDir dir;
   fs::create_directories(dir / "out");
   for (const char* stale : {"filmstrip.png", "Mirelo-debug.log", "transcript.txt"})
@@ -277,7 +277,7 @@ TEST(MireloSimCommand, OutputsOfAnEarlierRunDoNotLinger) {
   EXPECT_NE(ReadText(dir / "out" / "transcript.txt"), "old");
 }
 
-TEST(MireloSimCommand, TheProgramSeesOnlyTheArgumentsAfterTheDashes) {
+TEST(ScenarioCommand, TheProgramSeesOnlyTheArgumentsAfterTheDashes) {
   // With arguments Mirelo writes its debug log; this command makes it report its
   // login item and exit by itself, which still counts as a run.
   TempDir dir;
@@ -293,7 +293,7 @@ TEST(MireloSimCommand, TheProgramSeesOnlyTheArgumentsAfterTheDashes) {
             std::string::npos);
 }
 
-TEST(MireloSimCommand, SettingsSurviveRunsWithTheSameHome) {
+TEST(ScenarioCommand, SettingsSurviveRunsWithTheSameHome) {
   TempDir dir;
   const std::string home = (dir / "home").string();
   auto first = dir.write("first.json", R"({"defaults": {"BarOffsetMM": 5, "Kept": "yes"}})");

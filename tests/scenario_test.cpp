@@ -84,7 +84,7 @@ struct Rig {
   // Schedules a script and runs the machine until `until`.
   void run(const std::string& scriptText, double until) {
     script = ParseScript(ParseJsonText(scriptText, "script.json"), "script.json", spec);
-    state = std::make_unique<ScriptRun>(ScriptRun{*machine, world(), spec, {}});
+    state = std::make_unique<ScriptRun>(ScriptRun{*machine, world(), {}});
     ScheduleScript(script, *state);
     machine->runUntil(until);
   }
@@ -137,7 +137,7 @@ const char* kPlayerWorld = R"({
 
 // ---- world files
 
-TEST(WorldFile, SetsUpScreensBarAndSettings) {
+TEST(ScenarioWorld, SetsUpScreensBarAndSettings) {
   Rig rig(R"({
     "screens": [{"frame": [0, 0, 1440, 900], "sizeMM": [286, 179]},
                 {"frame": [1440, 0, 1920, 1080], "builtin": false}],
@@ -177,7 +177,7 @@ TEST(WorldFile, SetsUpScreensBarAndSettings) {
   EXPECT_EQ(*mode->string(), "app");
 }
 
-TEST(WorldFile, DefaultsAreTheBuiltInScreenAndBar) {
+TEST(ScenarioWorld, DefaultsAreTheBuiltInScreenAndBar) {
   Rig rig("{}");
   sim::World& w = rig.world();
   ASSERT_EQ(w.screens.size(), 1u);
@@ -191,7 +191,7 @@ TEST(WorldFile, DefaultsAreTheBuiltInScreenAndBar) {
   EXPECT_EQ(w.frontmost, nullptr);
 }
 
-TEST(WorldFile, AppsRunInLaunchOrderWithRealBundlesInTheHome) {
+TEST(ScenarioWorld, AppsRunInLaunchOrderWithRealBundlesInTheHome) {
   Rig rig(R"({
     "apps": [
       {"name": "Dock", "bundleID": "com.apple.dock",
@@ -234,7 +234,7 @@ TEST(WorldFile, AppsRunInLaunchOrderWithRealBundlesInTheHome) {
   EXPECT_TRUE(fs::is_directory(gallery));
 }
 
-TEST(WorldFile, FrontmostAndModalBarAsTheFileSays) {
+TEST(ScenarioWorld, FrontmostAndModalBarAsTheFileSays) {
   Rig rig(R"({
     "apps": [
       {"name": "Music", "frontmost": true, "bar": {"children": [{"title": "Play"}]}},
@@ -259,7 +259,7 @@ TEST(WorldFile, FrontmostAndModalBarAsTheFileSays) {
   EXPECT_TRUE(inStrip);
 }
 
-TEST(WorldFile, ElementsArePlacedOneAfterAnother) {
+TEST(ScenarioWorld, ElementsArePlacedOneAfterAnother) {
   // The app bar covers the bar left of the Control Strip; children without a frame
   // follow their previous sibling after the parent's spacing.
   Rig rig(R"({"apps": [{"name": "Studio", "bar": {"spacing": 4, "children": [
@@ -289,12 +289,12 @@ TEST(WorldFile, ElementsArePlacedOneAfterAnother) {
   EXPECT_EQ(sim::FindElement(bar, "rest")->itemCount, 10);
 }
 
-TEST(WorldFile, AnAppBarSpansTheWholeBarWithoutAControlStrip) {
+TEST(ScenarioWorld, AnAppBarSpansTheWholeBarWithoutAControlStrip) {
   Rig rig(R"({"bar": {"mode": "app"}, "apps": [{"name": "A", "bar": {}}]})");
   EXPECT_EQ(rig.world().appByName("A")->bar->frame, CGRect(0, 0, 1085, 30));
 }
 
-TEST(WorldFile, PreferencesExpandTheHomeAndDefaultsMergeIntoTheStoredFile) {
+TEST(ScenarioWorld, PreferencesExpandTheHomeAndDefaultsMergeIntoTheStoredFile) {
   TempDir home;
   const char* text = R"({
     "preferences": {"com.apple.dock": {"persistent-apps": [
@@ -329,7 +329,7 @@ TEST(WorldFile, PreferencesExpandTheHomeAndDefaultsMergeIntoTheStoredFile) {
   EXPECT_EQ(stored["Where"], home.path().string() + "/x");
 }
 
-TEST(WorldFile, LaunchedCopiesDoNotShareElementState) {
+TEST(ScenarioWorld, LaunchedCopiesDoNotShareElementState) {
   WorldSpec spec = World(kPlayerWorld);
   TempDir home;
   auto a = MakeApp(spec.apps[0], home.path());
@@ -348,7 +348,7 @@ struct Malformed {
   const char* expected;  // "FILE: PATH: problem" (a prefix of the problem is enough)
 };
 
-TEST(Malformed, WorldsAndScriptsAreRefusedWithFilePathAndProblem) {
+TEST(ScenarioMalformed, WorldsAndScriptsAreRefusedWithFilePathAndProblem) {
   const std::vector<Malformed> cases = {
       // Worlds.
       {"not JSON", R"({"apps": [})", "", "world.json: /: not valid JSON at line 1, column 11"},
@@ -497,6 +497,9 @@ TEST(Malformed, WorldsAndScriptsAreRefusedWithFilePathAndProblem) {
       {"launching a world app as new", kPlayerWorld,
        R"({"steps": [{"at": 0, "launch": {"name": "Player"}}]})",
        "script.json: /steps/0/launch/name: the world already has an application named \"Player\""},
+      {"a new app said to be in front", kPlayerWorld,
+       R"({"steps": [{"at": 0, "launch": {"name": "Clock", "frontmost": true}}]})",
+       "script.json: /steps/0/launch/frontmost: a launched application comes forward unless"},
       {"a new app's malformed bar", kPlayerWorld,
        R"({"steps": [{"at": 0, "launch": {"name": "Clock", "bar": {"children": [{"kind": "dial"}]}}}]})",
        "script.json: /steps/0/launch/bar/children/0/kind: unknown kind \"dial\""},
@@ -523,7 +526,7 @@ TEST(Malformed, WorldsAndScriptsAreRefusedWithFilePathAndProblem) {
   }
 }
 
-TEST(Malformed, TheCommandRefusesBeforeAnythingRunsWithStatus2) {
+TEST(ScenarioMalformed, TheCommandRefusesBeforeAnythingRunsWithStatus2) {
   TempDir dir;
   auto world =
       dir.write("bad-world.json",
@@ -563,7 +566,7 @@ TEST(Malformed, TheCommandRefusesBeforeAnythingRunsWithStatus2) {
 
 // ---- scripts
 
-TEST(Script, PointerStepsSplitTheirMotionIntoEvents) {
+TEST(ScenarioScript, PointerStepsSplitTheirMotionIntoEvents) {
   Rig rig(R"({"pointer": [720, 20]})");
   auto& seen = rig.watchEvents();
   rig.run(R"({"steps": [
@@ -596,7 +599,7 @@ TEST(Script, PointerStepsSplitTheirMotionIntoEvents) {
   EXPECT_EQ(seen[9].location.y, 10);
 }
 
-TEST(Script, WheelScrollKeysAndButtons) {
+TEST(ScenarioScript, WheelScrollKeysAndButtons) {
   Rig rig("{}");
   auto& seen = rig.watchEvents();
   rig.run(R"({"steps": [
@@ -638,7 +641,7 @@ TEST(Script, WheelScrollKeysAndButtons) {
   EXPECT_NEAR(seen[10].at, 0.85, 1e-9);
 }
 
-TEST(Script, FingersOnTheBarReachTheAppsElements) {
+TEST(ScenarioScript, FingersOnTheBarReachTheAppsElements) {
   Rig rig(kPlayerWorld);
   rig.run(R"({"steps": [
     {"at": 0.5, "tap": 36},
@@ -656,7 +659,7 @@ TEST(Script, FingersOnTheBarReachTheAppsElements) {
   EXPECT_TRUE(rig.world().transcript.contains("    1.700  finger 2 up at x=650.0"));
 }
 
-TEST(Script, ApplicationsLaunchQuitAndComeBack) {
+TEST(ScenarioScript, ApplicationsLaunchQuitAndComeBack) {
   Rig rig(kPlayerWorld);
   rig.run(R"({"steps": [
     {"at": 1, "launch": "Planner"},
@@ -687,7 +690,7 @@ TEST(Script, ApplicationsLaunchQuitAndComeBack) {
   EXPECT_TRUE(w.appByName("Weather")->modalPresented);
 }
 
-TEST(Script, ACooperatingAppAnswersThePointerPosts) {
+TEST(ScenarioScript, ACooperatingAppAnswersThePointerPosts) {
   Rig rig(kPlayerWorld);
   rig.machine->at(
       1.0, [&] { rig.world().postDistributed("local.mirelo.pointer", "150.0 700.0", "Mirelo"); });
@@ -704,7 +707,7 @@ TEST(Script, ACooperatingAppAnswersThePointerPosts) {
   EXPECT_EQ(answers[1], "    2.010  notification local.mirelo.hold “0” from Weather");
 }
 
-TEST(Script, MachineStepsChangeTheWorld) {
+TEST(ScenarioScript, MachineStepsChangeTheWorld) {
   Rig rig(kPlayerWorld);
   rig.run(R"({"steps": [
     {"at": 0.5, "bar": "sleep"},
@@ -737,7 +740,7 @@ TEST(Script, MachineStepsChangeTheWorld) {
   EXPECT_EQ(w.film[0].picture->colorAt(100, 30), CGColor::black());
 }
 
-TEST(Script, APreferenceStepRemovesWithNull) {
+TEST(ScenarioScript, APreferenceStepRemovesWithNull) {
   Rig rig(R"({"preferences": {"com.apple.dock": {"autohide": true}}})");
   rig.run(
       R"({"steps": [{"at": 0.5, "preference": "com.apple.dock", "key": "autohide", "value": null}]})",
@@ -747,7 +750,7 @@ TEST(Script, APreferenceStepRemovesWithNull) {
       rig.world().transcript.contains("    0.500  preference com.apple.dock autohide removed"));
 }
 
-TEST(Script, NoPicturesBeforeTheBarAppears) {
+TEST(ScenarioScript, NoPicturesBeforeTheBarAppears) {
   Rig rig(R"({"bar": {"appearsAfter": 1}})");
   rig.run(R"({"steps": [{"at": 0.5, "picture": "early"}, {"at": 1.5, "picture": "late"}]})", 2);
   ASSERT_EQ(rig.world().film.size(), 1u);
@@ -758,13 +761,13 @@ TEST(Script, NoPicturesBeforeTheBarAppears) {
 
 // ---- the shipped files and the documentation
 
-TEST(BuiltIn, TheShippedScenariosAreTheBuiltInOnes) {
+TEST(ScenarioBuiltIn, TheShippedScenariosAreTheBuiltInOnes) {
   const fs::path dir = fs::path(MIRELO_SOURCE_DIR) / "scenarios";
   EXPECT_EQ(ReadJsonFile(dir / "macbook.json"), ParseJsonText(BuiltInWorldText(), "built-in"));
   EXPECT_EQ(ReadJsonFile(dir / "demo.json"), ParseJsonText(BuiltInDemoText(), "built-in"));
 }
 
-TEST(BuiltIn, TheMacBookHasWhatTheDemoNeeds) {
+TEST(ScenarioBuiltIn, TheMacBookHasWhatTheDemoNeeds) {
   Rig rig(BuiltInWorldText());
   sim::World& w = rig.world();
   ASSERT_EQ(w.screens.size(), 1u);
@@ -834,7 +837,7 @@ std::vector<Example> DocExamples(std::vector<std::string>* untagged) {
   return out;
 }
 
-TEST(Documentation, EveryExampleRuns) {
+TEST(ScenarioDocs, EveryExampleRuns) {
   std::vector<std::string> untagged;
   auto examples = DocExamples(&untagged);
   EXPECT_TRUE(untagged.empty()) << "json blocks that are neither world nor script examples: "

@@ -199,7 +199,7 @@ int RunMireloSim(const std::vector<std::string>& args, std::ostream& out, std::o
 
   ApplyWorld(world, machine);
   machine.launch(options->programArguments);
-  ScriptRun run{machine, w, world, {}};
+  ScriptRun run{machine, w, {}};
   if (script) ScheduleScript(*script, run);
   if (options->framesEvery) {
     const double every = *options->framesEvery;

@@ -322,6 +322,10 @@ class Reader {
     } else if (action == "launch") {
       std::shared_ptr<const AppSpec> spec;
       if (v.isObject()) {
+        for (const char* key : {"frontmost", "hidden"})
+          if (v.has(key))
+            v[key].fail(
+                "a launched application comes forward unless the step's \"activate\" is false");
         AppSpec app = ParseApp(v, world_, true);
         if (app.app.name == "Mirelo" || app.app.name == "ControlStrip")
           v["name"].fail("\"" + app.app.name + "\" is the machine's own; choose another name");

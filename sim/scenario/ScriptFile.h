@@ -24,7 +24,6 @@ namespace sim::scenario {
 struct ScriptRun {
   Machine& machine;
   World& world;
-  const WorldSpec& worldSpec;
   std::map<std::uint64_t, double> fingers;  // where each real finger last was
 };
 
