@@ -1,0 +1,550 @@
+// The simulated MacBook Pro itself: what the Touch Bar shows and where touches go,
+// other applications' elements, accessibility in virtual time, the capture tool,
+// and how input reaches the program's monitors.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Accessibility.h"
+#include "platform/Events.h"
+#include "platform/Task.h"
+#include "platform/TouchBar.h"
+#include "platform/UserDefaults.h"
+#include "support/SimFixture.h"
+
+using sim::Element;
+using sim::ElementKind;
+using sim::ElementPtr;
+
+namespace {
+
+ElementPtr Make(ElementKind kind, CGRect frame, std::string title = "",
+                std::vector<ElementPtr> children = {}) {
+  auto e = std::make_shared<Element>();
+  e->kind = kind;
+  e->frame = frame;
+  e->title = std::move(title);
+  e->children = std::move(children);
+  if (kind == ElementKind::Button) e->actions = {"AXPress"};
+  return e;
+}
+
+// A bar of the program's own: one item whose view fills the bar.
+class OneViewBar : public NSTouchBarDelegate {
+ public:
+  std::shared_ptr<NSView> view = std::make_shared<NSView>(CGRect(0, 0, 1085, 30));
+  std::shared_ptr<NSTouchBarItem> touchBarMakeItemForIdentifier(NSTouchBar&,
+                                                                const std::string& id) override {
+    auto item = std::make_shared<NSCustomTouchBarItem>(id);
+    item->setView(view);
+    return item;
+  }
+};
+
+std::shared_ptr<NSTouchBar> MakeBar(const std::shared_ptr<OneViewBar>& delegate,
+                                    const std::string& id) {
+  auto bar = std::make_shared<NSTouchBar>();
+  bar->setDelegate(delegate);
+  bar->setDefaultItemIdentifiers({id});
+  return bar;
+}
+
+// A machine with a frontmost player whose bar has a button, a scrubber and a slider.
+struct PlayerWorld {
+  sim::Machine m;
+  sim::SimAppPtr player;
+  ElementPtr play, scrubber, slider;
+
+  PlayerWorld() {
+    auto& w = m.world();
+    play = Make(ElementKind::Button, CGRect(10, 0, 80, 30), "Play");
+    scrubber = Make(ElementKind::Scrubber, CGRect(200, 0, 400, 30), "Tracks");
+    scrubber->itemCount = 100000;
+    scrubber->itemWidth = 70;
+    scrubber->itemGap = 10;
+    slider = Make(ElementKind::Slider, CGRect(650, 0, 150, 30), "Volume");
+    slider->hasValue = true;
+    player = std::make_shared<sim::SimApp>();
+    player->pid = w.nextPid++;
+    player->name = "Player";
+    player->bundleID = "com.example.player";
+    player->bar = Make(ElementKind::TopLevel, CGRect(0, 0, 835, 30), "", {play, scrubber, slider});
+    w.apps.push_back(player);
+    w.frontmost = player;
+  }
+
+  // Runs a block on the main thread now and lets the machine run on a little.
+  void onMain(const std::function<void()>& block) {
+    m.at(m.now(), block);
+    m.runFor(0.01);
+  }
+  std::string lastTarget() { return m.world().bar.received.back().target; }
+};
+
+// Touch routing: what is in front at x takes the touch, whatever it looks like.
+TEST(SimTouchBar, TouchesGoToTheFrontMostBarAtTheirX) {
+  struct Case {
+    const char* name;
+    std::function<void(PlayerWorld&, std::shared_ptr<OneViewBar>&)> setup;
+    double x;
+    const char* target;  // prefix of what the bar reports
+  };
+  const std::vector<Case> cases = {
+      {"the app's button", [](PlayerWorld&, auto&) {}, 50, "Player Button “Play”"},
+      {"the Control Strip on the right", [](PlayerWorld&, auto&) {}, 1000, "Control Strip"},
+      {"a presented bar of the program's, even made clear",
+       [](PlayerWorld& p, std::shared_ptr<OneViewBar>& d) {
+         auto bar = MakeBar(d, "cursor");
+         NSTouchBar::presentSystemModalTouchBar(bar, 1, std::nullopt);
+         p.m.world().bar.modalStack().back().window->setOpaque(false);
+       },
+       50, "Mirelo bar “cursor”"},
+      {"an app's bar presented over everything",
+       [](PlayerWorld& p, auto&) {
+         p.player->modalBar = Make(ElementKind::TopLevel, CGRect(0, 0, 1085, 30), "",
+                                   {Make(ElementKind::Button, CGRect(0, 0, 500, 30), "Modal")});
+         p.m.world().bar.presentAppBar(p.player);
+       },
+       50, "Player Button “Modal”"},
+      {"a function row over a presented bar",
+       [](PlayerWorld& p, std::shared_ptr<OneViewBar>& d) {
+         NSTouchBar::presentSystemModalTouchBar(MakeBar(d, "cursor"), 1, std::nullopt);
+         auto row = NSFunctionRowCreate("_NSFunctionRow", 2);
+         auto controller = std::make_shared<NSViewController>();
+         controller->view = std::make_shared<NSView>();
+         row->setViewController(controller);
+         row->activate();
+         static std::shared_ptr<NSFunctionRow> keep;
+         keep = row;
+       },
+       50, "Mirelo function row"},
+      {"F1 to F12 while Fn is held, under system-modal bars",
+       [](PlayerWorld& p, auto&) { p.m.world().setModifiers(NSEventModifierFlagFunction); }, 50,
+       "F1"},
+  };
+  for (const auto& c : cases) {
+    PlayerWorld p;
+    auto delegate = std::make_shared<OneViewBar>();
+    p.onMain([&] { c.setup(p, delegate); });
+    p.onMain([&] { DFRFoundationPostEventWithMouseActivity(1, {c.x, 15}); });
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(p.m.world().bar.received.empty());
+    EXPECT_EQ(p.lastTarget().rfind(c.target, 0), 0u) << p.lastTarget();
+  }
+}
+
+TEST(SimTouchBar, ASleepingBarIsDarkAndIgnoresTouchesUntilAKey) {
+  PlayerWorld p;
+  p.onMain([&] { p.m.world().bar.sleep(); });
+  EXPECT_EQ(DFRGetStatus() & 4, 4);
+  auto dark = p.m.world().picture();
+  ASSERT_TRUE(dark);
+  EXPECT_EQ(dark->colorAt(100, 30), CGColor::black());
+  p.onMain([&] {
+    p.m.world().bar.touch(1, 1, 50);
+    p.m.world().bar.touch(1, 2, 50);
+  });
+  EXPECT_EQ(p.play->fired, 0);
+  EXPECT_TRUE(p.m.world().bar.received.back().ignored);
+  p.onMain([&] { p.m.world().keyDown(56, NSEventModifierFlagShift); });
+  EXPECT_EQ(DFRGetStatus() & 4, 0);
+  p.onMain([&] {
+    p.m.world().bar.touch(1, 1, 50);
+    p.m.world().bar.touch(1, 2, 52);
+  });
+  EXPECT_EQ(p.play->fired, 1);
+  EXPECT_TRUE(p.m.transcript().contains("Player: “Play” fired"));
+}
+
+TEST(SimTouchBar, AButtonFiresOnlyWhenTheFingerLiftsInsideIt) {
+  PlayerWorld p;
+  p.onMain([&] {
+    p.m.world().bar.touch(1, 1, 50);
+    p.m.world().bar.touch(1, 6, 150);
+    p.m.world().bar.touch(1, 2, 150);  // lifted outside
+  });
+  EXPECT_EQ(p.play->fired, 0);
+  p.onMain([&] {
+    DFRFoundationPostEventWithMouseActivity(1, {40, 15});
+    DFRFoundationPostEventWithMouseActivity(2, {60, 15});
+  });
+  EXPECT_EQ(p.play->fired, 1);
+}
+
+TEST(SimTouchBar, AScrubberFollowsTheFingerAndItsItemsMoveUnlessItIgnoresStrokes) {
+  for (bool ignores : {false, true}) {
+    PlayerWorld p;
+    p.scrubber->ignoresStrokes = ignores;
+    CGPoint before{}, after{};
+    auto readFirstItem = [&](CGPoint* out) {
+      auto app = AXUIElementCreateApplication(p.player->pid);
+      CFTypeRef tops, children, position;
+      ASSERT_EQ(AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &tops), 0);
+      ASSERT_EQ(AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children), 0);
+      CFTypeRef list = children->at(1);
+      CFTypeRef items;
+      ASSERT_EQ(AXUIElementCopyAttributeValue(list->elementValue(), "AXChildren", &items), 0);
+      ASSERT_EQ(AXUIElementCopyAttributeValue(items->at(0)->elementValue(), "AXPosition", &position), 0);
+      ASSERT_TRUE(AXValueGetValue(position, kAXValueCGPointType, out));
+    };
+    p.onMain([&] { readFirstItem(&before); });
+    p.onMain([&] {
+      auto& bar = p.m.world().bar;
+      bar.touch(1, 1, 500);
+      for (double x = 490; x >= 300; x -= 10) bar.touch(1, 6, x);  // 200 points to the left
+      bar.touch(1, 2, 300);
+    });
+    p.onMain([&] { readFirstItem(&after); });
+    SCOPED_TRACE(ignores);
+    EXPECT_EQ(before.x, 200);
+    EXPECT_EQ(after.x, ignores ? 200 : 0);
+    EXPECT_EQ(p.scrubber->offset, ignores ? 0 : 200);
+    // A stroke is no tap on an item.
+    EXPECT_EQ(p.scrubber->fired, 0);
+  }
+}
+
+TEST(SimTouchBar, TheSliderKnobFollowsTheFinger) {
+  PlayerWorld p;
+  p.onMain([&] {
+    p.m.world().bar.touch(1, 1, 660);
+    p.m.world().bar.touch(1, 6, 725);
+    p.m.world().bar.touch(1, 2, 725);
+  });
+  EXPECT_DOUBLE_EQ(p.slider->value, 0.5);
+}
+
+TEST(SimTouchBar, ATrayItemBringsItsAppsBarUp) {
+  PlayerWorld p;
+  auto& w = p.m.world();
+  p.player->modalBar = Make(ElementKind::TopLevel, CGRect(0, 0, 1085, 30), "", {});
+  p.player->trayItems = {Make(ElementKind::TopLevel, CGRect(0, 0, 36, 30), "P")};
+  w.rebuildControlStrip();
+  double trayX = w.bar.controlStripRect().minX() + 10;
+  EXPECT_FALSE(DFRPlacementIsVisible(4));
+  p.onMain([&] {
+    w.bar.touch(1, 1, trayX);
+    w.bar.touch(1, 2, trayX);
+  });
+  EXPECT_TRUE(p.player->modalPresented);
+  EXPECT_TRUE(DFRPlacementIsVisible(4));
+  // The app's tray item is a top-level element of its own, in the Control Strip.
+  CGRect tray = p.player->trayItems[0]->frame;
+  EXPECT_GE(tray.minX(), 0.6 * 1085);
+}
+
+TEST(SimTouchBar, AClearedPresentedBarShowsTheBarBeneath) {
+  PlayerWorld p;
+  auto delegate = std::make_shared<OneViewBar>();
+  std::shared_ptr<NSTouchBar> bar;
+  auto beneath = p.m.world().picture();
+  p.onMain([&] {
+    bar = MakeBar(delegate, "cursor");
+    NSTouchBar::presentSystemModalTouchBar(bar, 1, std::nullopt);
+  });
+  // Presented as it is, the bar is opaque black.
+  auto black = p.m.world().picture();
+  EXPECT_EQ(black->colorAt(100, 30), CGColor::black());
+  EXPECT_NE(beneath->colorAt(100, 30), CGColor::black());
+  p.onMain([&] {
+    // Clear every ancestor of the view and hide what is not on its way up.
+    for (NSView* a = delegate->view->superview(); a; a = a->superview()) {
+      a->setWantsLayer(true);
+      a->layer()->setBackgroundColor(CGColor::clear());
+      a->layer()->setOpaque(false);
+      for (const auto& s : a->subviews())
+        if (s.get() != delegate->view.get() && !delegate->view->isDescendantOf(s.get())) s->setHidden(true);
+    }
+    delegate->view->window()->setOpaque(false);
+    delegate->view->window()->setBackgroundColor(CGColor::clear());
+  });
+  auto cleared = p.m.world().picture();
+  for (int x : {20, 100, 420, 1200, 2100})
+    EXPECT_EQ(cleared->colorAt(x, 30), beneath->colorAt(x, 30)) << x;
+}
+
+TEST(SimTouchBar, PlacementsAndTheBarAppearingLate) {
+  sim::Machine m;
+  auto& w = m.world();
+  w.bar.appearsAfter = 2;
+  EXPECT_EQ(DFRGetScreenRectForPlacement(4).size.width, 0);
+  m.runUntil(2);
+  EXPECT_EQ(DFRGetScreenRectForPlacement(4), CGRect(0, 0, 1085, 30));
+  EXPECT_EQ(DFRGetScreenRectForPlacement(1), CGRect(835, 0, 250, 30));
+  EXPECT_TRUE(DFRPlacementIsVisible(1));
+  w.bar.mode = sim::PresentationMode::App;
+  EXPECT_FALSE(DFRPlacementIsVisible(1));
+  w.bar.mode = sim::PresentationMode::FullControlStrip;
+  EXPECT_TRUE(DFRPlacementIsVisible(1));
+  w.bar.nits = 312;
+  auto client = DFRBrightnessClientCreate();
+  auto property = DFRBrightnessClientCopyProperty(client, "DisplayBrightness");
+  ASSERT_TRUE(property);
+  EXPECT_EQ(property->at("NitsPhysical"), PlistValue(312.0));
+}
+
+// ---- accessibility in virtual time
+
+TEST(SimAccessibility, ReadsTakeVirtualTimeAndFailWithoutAnswerOrTrust) {
+  PlayerWorld p;
+  p.m.world().costs.accessibilityRead = 0.002;
+  struct Case {
+    const char* name;
+    bool trusted, unresponsive;
+    float timeout;
+    AXError error;
+    double seconds;
+  };
+  const std::vector<Case> cases = {
+      {"answered", true, false, 0.3f, kAXErrorSuccess, 0.002},
+      {"no answer: fails at the timeout", true, true, 0.25f, kAXErrorCannotComplete, 0.25},
+      {"not trusted: fails at once", false, false, 0.3f, kAXErrorAPIDisabled, 0},
+  };
+  for (const auto& c : cases) {
+    p.m.world().trusted = c.trusted;
+    p.player->unresponsive = c.unresponsive;
+    AXError error = kAXErrorFailure;
+    double took = -1;
+    p.onMain([&] {
+      auto app = AXUIElementCreateApplication(p.player->pid);
+      AXUIElementSetMessagingTimeout(app, c.timeout);
+      double start = CACurrentMediaTime();
+      CFTypeRef value;
+      error = AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &value);
+      took = CACurrentMediaTime() - start;
+    });
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(error, c.error);
+    EXPECT_NEAR(took, c.seconds, 1e-9);
+  }
+}
+
+TEST(SimAccessibility, AListOfAHundredThousandItemsIsReadWithoutBuildingThem) {
+  PlayerWorld p;
+  p.onMain([&] {
+    auto app = AXUIElementCreateApplication(p.player->pid);
+    CFTypeRef tops, children, items;
+    AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &tops);
+    AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children);
+    AXUIElementRef list = children->at(1)->elementValue();
+    CFTypeRef role;
+    AXUIElementCopyAttributeValue(list, "AXRole", &role);
+    EXPECT_EQ(role->text(), "AXScrubber");
+    ASSERT_EQ(AXUIElementCopyAttributeValue(list, "AXChildren", &items), kAXErrorSuccess);
+    ASSERT_EQ(CFArrayGetCount(items), 100000);
+    auto frameOf = [](const CFTypeRef& item) {
+      CFTypeRef pos, size;
+      AXUIElementCopyAttributeValue(item->elementValue(), "AXPosition", &pos);
+      AXUIElementCopyAttributeValue(item->elementValue(), "AXSize", &size);
+      CGRect r;
+      AXValueGetValue(pos, kAXValueCGPointType, &r.origin);
+      AXValueGetValue(size, kAXValueCGSizeType, &r.size);
+      return r;
+    };
+    EXPECT_EQ(frameOf(items->at(0)), CGRect(200, 0, 70, 30));
+    EXPECT_EQ(frameOf(items->at(99999)), CGRect(200 + 99999 * 80.0, 0, 70, 30));
+    CFTypeRef title;
+    AXUIElementCopyAttributeValue(items->at(99999)->elementValue(), "AXTitle", &title);
+    EXPECT_EQ(title->text(), "Item 100000");
+    // Bisection for the first item past x = 5000: a handful of reads.
+    std::uint64_t before = p.m.world().accessibilityRequests;
+    long lo = 0, hi = CFArrayGetCount(items);
+    while (lo < hi) {
+      long mid = (lo + hi) / 2;
+      if (frameOf(items->at(mid)).maxX() > 5000) hi = mid;
+      else lo = mid + 1;
+    }
+    EXPECT_EQ(lo, 60);  // item 60 spans 5000 ... 5070
+    EXPECT_LE(p.m.world().accessibilityRequests - before, 2u * 17u);
+  });
+}
+
+TEST(SimAccessibility, PressingAButtonThroughAccessibilityFiresIt) {
+  PlayerWorld p;
+  AXError result = kAXErrorFailure;
+  p.onMain([&] {
+    auto app = AXUIElementCreateApplication(p.player->pid);
+    CFTypeRef tops, children, names;
+    AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &tops);
+    AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children);
+    AXUIElementRef play = children->at(0)->elementValue();
+    ASSERT_EQ(AXUIElementCopyActionNames(play, &names), kAXErrorSuccess);
+    ASSERT_EQ(CFArrayGetCount(names), 1);
+    EXPECT_EQ(names->at(0)->text(), "AXPress");
+    EXPECT_EQ(AXUIElementPerformAction(children->at(2)->elementValue(), "AXPress"),
+              kAXErrorActionUnsupported);
+    result = AXUIElementPerformAction(play, "AXPress");
+  });
+  EXPECT_EQ(result, kAXErrorSuccess);
+  EXPECT_EQ(p.play->fired, 1);
+  EXPECT_TRUE(p.m.transcript().contains("Player: “Play” pressed through accessibility"));
+}
+
+// ---- the capture tool
+
+TEST(SimCapture, ACaptureWritesAPictureOfTheBarAtItsEnd) {
+  PlayerWorld p;
+  p.m.world().costs.capture = 0.2;
+  std::string file = p.m.world().home.string() + "/tmp/bar.png";
+  int status = -1;
+  double took = 0;
+  p.m.at(0.1, [&] {
+    DispatchGlobalAsync(DispatchQoS::UserInitiated, [&] {
+      NSTask task;
+      task.launchPath = "/usr/sbin/screencapture";
+      task.arguments = {"-b", "-x", file};
+      double start = CACurrentMediaTime();
+      ASSERT_TRUE(task.launch());
+      task.waitUntilExit();
+      took = CACurrentMediaTime() - start;
+      status = task.terminationStatus();
+    });
+  });
+  // The bar changes while the tool runs: the picture shows the bar at its end.
+  p.m.at(0.2, [&] { p.m.world().bar.sleep(); });
+  p.m.runUntil(1);
+  EXPECT_EQ(status, 0);
+  EXPECT_NEAR(took, 0.2, 1e-9);
+  auto picture = NSBitmapImageRep::imageRepWithContentsOfFile(file);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->pixelsWide(), 2170);
+  EXPECT_EQ(picture->pixelsHigh(), 60);
+  EXPECT_EQ(picture->colorAt(100, 30), CGColor::black());
+}
+
+TEST(SimCapture, ATerminatedCaptureWritesNoFileAndFails) {
+  PlayerWorld p;
+  std::string file = p.m.world().home.string() + "/tmp/bar.png";
+  auto task = std::make_shared<NSTask>();
+  int status = 0;
+  bool running = true;
+  p.m.at(0.1, [&] {
+    task->launchPath = "/usr/sbin/screencapture";
+    task->arguments = {"-b", "-x", file};
+    ASSERT_TRUE(task->launch());
+    DispatchGlobalAsync(DispatchQoS::UserInitiated, [&] {
+      task->waitUntilExit();
+      status = task->terminationStatus();
+      running = task->isRunning();
+    });
+  });
+  p.m.at(0.15, [&] { task->terminate(); });
+  p.m.runUntil(1);
+  EXPECT_FALSE(running);
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(task->terminationReason(), NSTaskTerminationReason::UncaughtSignal);
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(SimCapture, UnknownToolsFailToLaunch) {
+  sim::Machine m;
+  m.at(0, [&] {
+    NSTask task;
+    task.launchPath = "/usr/local/bin/nothing-here";
+    std::string error;
+    EXPECT_FALSE(task.launch(&error));
+    EXPECT_NE(error.find("nothing-here"), std::string::npos);
+  });
+  m.runUntil(0.1);
+}
+
+// ---- input and the program's monitors
+
+TEST(SimInput, AtTheBottomEdgeTheMouseStillReportsDownwardMotion) {
+  sim::Machine m;
+  std::vector<std::pair<double, double>> seen;  // (deltaY, location y)
+  m.at(0, [&] {
+    NSEvent::addGlobalMonitorForEventsMatchingMask(0x60, [&](const NSEvent& e) {
+      seen.push_back({e.deltaY, NSEvent::mouseLocation().y});
+    });
+    m.world().program.launched = true;
+    m.world().input.location = {700, 5};
+    for (int i = 0; i < 4; ++i) m.world().movePointer(0, 10);
+  });
+  m.runUntil(0.1);
+  ASSERT_EQ(seen.size(), 4u);
+  for (const auto& [dy, y] : seen) {
+    EXPECT_EQ(dy, 10);
+    EXPECT_EQ(y, 0);
+  }
+}
+
+TEST(SimInput, ClicksOverTheProgramsPanelGoToTheLocalMonitorOthersToTheGlobalOne) {
+  sim::Machine m;
+  std::vector<std::string> seen;
+  std::shared_ptr<NSPanel> panel;
+  m.at(0, [&] {
+    m.world().program.launched = true;
+    NSEvent::addGlobalMonitorForEventsMatchingMask(~0ull, [&](const NSEvent& e) {
+      seen.push_back("global " + std::to_string(static_cast<int>(e.type)));
+    });
+    NSEvent::addLocalMonitorForEventsMatchingMask(~0ull, [&](const std::shared_ptr<NSEvent>& e) {
+      seen.push_back("local " + std::to_string(static_cast<int>(e->type)) +
+                     (e->window == panel ? " on the panel" : ""));
+      return std::shared_ptr<NSEvent>();  // swallowed
+    });
+    panel = std::make_shared<NSPanel>(CGRect(0, 0, 1440, 90), NSWindowStyleMaskNonactivatingPanel,
+                                      NSBackingStoreType::Buffered, false);
+    panel->orderFrontRegardless();
+    m.world().input.location = {700, 40};
+    m.world().mouseButton(0, true);
+    m.world().mouseButton(0, false);
+    m.world().input.location = {700, 400};
+    m.world().mouseButton(0, true);
+    m.world().mouseButton(0, false);
+    panel->setIgnoresMouseEvents(true);
+    m.world().input.location = {700, 40};
+    m.world().mouseButton(1, true);
+  });
+  m.runUntil(0.1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"local 1 on the panel", "local 2 on the panel",
+                                            "global 1", "global 2", "global 3"}));
+}
+
+TEST(SimInput, TheCursorIsHiddenAndShownByCountAndWarpedInWindowServerCoordinates) {
+  sim::Machine m;
+  auto& w = m.world();
+  CGDisplayHideCursor(1);
+  CGDisplayHideCursor(1);
+  CGDisplayShowCursor(1);
+  EXPECT_FALSE(w.cursorVisible());
+  CGDisplayShowCursor(1);
+  EXPECT_TRUE(w.cursorVisible());
+  CGDisplayShowCursor(1);  // an extra show does not bank a hide
+  CGDisplayHideCursor(1);
+  EXPECT_FALSE(w.cursorVisible());
+  CGWarpMouseCursorPosition({300, 899});
+  EXPECT_EQ(NSEvent::mouseLocation(), (CGPoint{300, 1}));
+  EXPECT_EQ(m.transcript().matching("cursor hidden").size(), 2u);
+  EXPECT_EQ(m.transcript().matching("cursor shown").size(), 1u);
+}
+
+TEST(SimDefaults, TheProgramsSettingsSurviveARestart) {
+  auto home = std::filesystem::temp_directory_path() / "mirelo-defaults-survive";
+  std::filesystem::remove_all(home);
+  {
+    sim::Machine m({1, home});
+    m.at(0, [&] {
+      NSUserDefaults::standardUserDefaults().setDouble(250, "BarWidthMM");
+      NSUserDefaults::standardUserDefaults().setObject(PlistValue("x"), "Name");
+    });
+    m.runUntil(0.1);
+  }
+  {
+    sim::Machine m({2, home});
+    m.at(0, [&] {
+      auto& d = NSUserDefaults::standardUserDefaults();
+      EXPECT_DOUBLE_EQ(d.doubleForKey("BarWidthMM"), 250);
+      EXPECT_EQ(d.stringForKey("Name"), "x");
+      EXPECT_FALSE(d.objectForKey("Missing"));
+      // Registered values are read when nothing is stored, and never stored.
+      d.registerDefaults({{"Gap", PlistValue(8)}});
+      EXPECT_EQ(d.integerForKey("Gap"), 8);
+    });
+    m.runUntil(0.1);
+  }
+  std::filesystem::remove_all(home);
+}
+
+}  // namespace
