@@ -1,0 +1,77 @@
+// The compositor's speed: a picture of a whole bar, and PNG encoding and decoding of
+// one (the simulated capture tool and the film strip do both).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "render/Compositor.h"
+#include "world/Elements.h"
+
+namespace {
+
+// An application's bar: ten labelled buttons and a scrubber of 1,000 labelled items,
+// with the Control Strip's buttons on the right.
+sim::BarScene AppBarScene() {
+  auto make = [](sim::ElementKind kind, CGRect frame, std::string title) {
+    auto e = std::make_shared<sim::Element>();
+    e->kind = kind;
+    e->frame = frame;
+    e->title = std::move(title);
+    return e;
+  };
+  auto bar = make(sim::ElementKind::TopLevel, CGRect(0, 0, 835, 30), "");
+  for (int i = 0; i < 10; ++i)
+    bar->children.push_back(
+        make(sim::ElementKind::Button, CGRect(8 + i * 44, 0, 40, 30), "B" + std::to_string(i + 1)));
+  auto scrubber = make(sim::ElementKind::Scrubber, CGRect(452, 0, 375, 30), "");
+  scrubber->itemCount = 1000;
+  scrubber->itemWidth = 70;
+  scrubber->itemGap = 4;
+  scrubber->itemTitlePrefix = "Track ";
+  scrubber->offset = 200 * 74.0 + 20;
+  bar->children.push_back(scrubber);
+
+  auto strip = make(sim::ElementKind::TopLevel, CGRect(835, 0, 250, 30), "");
+  const char* symbols[] = {"chevron.left", "sun.max", "speaker.wave.2", "mic"};
+  for (int i = 0; i < 4; ++i) {
+    auto b = make(sim::ElementKind::Button, CGRect(845 + i * 60, 0, 56, 30), "");
+    b->symbol = symbols[i];
+    strip->children.push_back(b);
+  }
+
+  sim::BarScene scene;
+  scene.mediaTime = 1000;
+  sim::SceneLayer app;
+  app.region = CGRect(0, 0, 835, 30);
+  app.root = bar;
+  sim::SceneLayer controlStrip;
+  controlStrip.region = CGRect(835, 0, 250, 30);
+  controlStrip.root = strip;
+  scene.layers = {app, controlStrip};
+  return scene;
+}
+
+void BM_DrawWholeBar(benchmark::State& state) {
+  sim::BarScene scene = AppBarScene();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(sim::DrawBarScene(scene));
+}
+BENCHMARK(BM_DrawWholeBar)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+void BM_PngEncodeDecodeBarPicture(benchmark::State& state) {
+  auto picture = sim::DrawBarScene(AppBarScene());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto png = picture->pngRepresentation();
+    bytes = png->size();
+    benchmark::DoNotOptimize(NSBitmapImageRep::imageRepWithData(*png));
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PngEncodeDecodeBarPicture)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The compositor's drawing helpers: colours, rounded rectangles, bitmaps, text and the
+// system symbols, on Cairo contexts whose user space is in points with y up (the bar's
+// own coordinates), unless a function says otherwise.
+#pragma once
+
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/Geometry.h"
+#include "platform/Image.h"
+
+namespace sim::render {
+
+// Sets a colour as the source, each component rounded to the nearest 8-bit step, so a
+// colour filled over whole pixels comes out as round(255 v) exactly.
+void SetColor(cairo_t* cr, const CGColor& c);
+// A component rounded to 8 bits, as it shows in a picture.
+int ToByte(double v);
+
+// Appends a rectangle with rounded corners (radius clamped to half the shorter side).
+void RoundedRect(cairo_t* cr, const CGRect& r, double radius);
+
+// Fills a rectangle with a colour, snapped to whole pixels when it is within a hair
+// of them (most fills are), so exact colours stay exact.
+void FillRect(cairo_t* cr, const CGRect& r, const CGColor& c);
+
+// Fills a rectangle with rounded corners. On whole device pixels (buttons on the bar)
+// it fills straight parts as pixel rectangles and stamps cached corner masks.
+void FillRoundedRect(cairo_t* cr, const CGRect& r, double radius, const CGColor& c);
+
+// A Cairo surface (ARGB32, premultiplied) with the pixels of a bitmap; rows from the top.
+// Null for an empty or unsupported bitmap. The caller destroys it.
+cairo_surface_t* SurfaceFromBitmap(const NSBitmapImageRep& bitmap);
+// An RGBA bitmap (alpha last, not premultiplied) of an ARGB32 surface.
+std::shared_ptr<NSBitmapImageRep> BitmapFromSurface(cairo_surface_t* surface);
+
+// Draws a bitmap scaled to fill a rectangle (y up).
+void DrawBitmap(cairo_t* cr, const NSBitmapImageRep& bitmap, const CGRect& r);
+
+// ---- text (Pango, the system's CJK-capable family)
+
+enum class TextAlign { Left, Center, Right };
+enum class TextVAlign { Top, Center };
+
+struct TextStyle {
+  double size = 14;  // points
+  int weight = 400;  // 400 regular, 500 medium, 600 semibold, 700 bold
+  CGColor color = CGColor::white(1);
+};
+
+// A line of text in a box (y up): aligned horizontally, centred vertically or set at
+// the top; clipped to the box when `clip` and it does not fit.
+void DrawText(cairo_t* cr, const std::string& text, const TextStyle& style, const CGRect& box,
+              TextAlign align = TextAlign::Center, TextVAlign valign = TextVAlign::Center,
+              bool clip = true);
+// The logical size of a text in points.
+CGSize MeasureText(const std::string& text, double size, int weight);
+// Characters of a text the font has no glyph for.
+int MissingGlyphs(const std::string& text);
+// Drops every cached text rendering (tests and long runs).
+void ClearTextCache();
+std::size_t TextCacheSize();
+
+// ---- system symbols
+
+bool IsKnownSymbol(const std::string& name);
+// Draws a symbol as a line drawing in a rectangle (y up), fitted and centred; nothing
+// for an unknown name.
+void DrawSymbol(cairo_t* cr, const std::string& name, const CGRect& r, const CGColor& color);
+
+// Draws an image to fill a rectangle (y up): its bitmap, or its symbol in `tint`.
+void DrawImage(cairo_t* cr, const NSImage& image, const CGRect& r, const CGColor& tint);
+
+}  // namespace sim::render
