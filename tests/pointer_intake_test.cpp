@@ -290,4 +290,44 @@ TEST(PointerLeaving, QuittingOnTheBarLeavesItBeforeTheDockHostStops) {
   EXPECT_FALSE(d->dock->isStarted());
 }
 
+TEST(PointerEvents, WhatTheLocalMonitorSwallows) {
+  PointerWorld p;
+  p.enterAt(170);
+  auto d = Delegate();
+  auto other = std::make_shared<NSWindow>(CGRect(100, 100, 200, 200), 1,
+                                          NSBackingStoreType::Buffered, false);
+  struct Case {
+    const char* what;
+    NSEventType type;
+    bool onPanel;
+    bool swallowed;
+  };
+  const std::vector<Case> cases = {
+      {"a right click on the panel", NSEventType::RightMouseDown, true, true},
+      {"its release", NSEventType::RightMouseUp, true, true},
+      {"a right click on another window", NSEventType::RightMouseDown, false, false},
+      {"a click on another window", NSEventType::LeftMouseDown, false, false},
+      {"a move", NSEventType::MouseMoved, true, false},
+      {"a wheel turn", NSEventType::ScrollWheel, true, true},
+      {"a key", NSEventType::KeyDown, true, false},
+      {"a click on the panel", NSEventType::LeftMouseDown, true, true},
+      {"the button coming up anywhere while on the bar", NSEventType::LeftMouseUp, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::shared_ptr<NSEvent> result;
+    auto e = std::make_shared<NSEvent>();
+    e->type = c.type;
+    e->window = c.onPanel ? std::static_pointer_cast<NSWindow>(d->capturePanel) : other;
+    p.act([&] { result = d->localEvent(e); });
+    EXPECT_EQ(result == nullptr, c.swallowed);
+  }
+  // The click on the panel became a touch, and the release ended it.
+  p.m.runFor(0.2);
+  EXPECT_FALSE(d->pressing);
+  ASSERT_EQ(p.posted().size(), 2u);
+  EXPECT_TRUE(p.logHas("post tap at x=170"));
+  EXPECT_GT(d->lastWheel, 0);
+}
+
 }  // namespace

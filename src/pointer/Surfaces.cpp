@@ -123,5 +123,5 @@ void AppDelegate::showDock() {
   if (dockCursorView) dockCursorView->setHidden(false);
   updateCursor();
   Log("cursor on the Dock (its left edge at bar x=%.1f), %lu targets",
-      -(dock ? dock->hostXForBarX(0) : 0), buttonFrames ? buttonFrames->size() : 0);
+      0.0 - (dock ? dock->hostXForBarX(0) : 0), buttonFrames ? buttonFrames->size() : 0);
 }
