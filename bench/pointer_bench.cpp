@@ -1,0 +1,41 @@
+// One pointer move on the bar: the bar x and the layers of every pointer view, as
+// mouseMovedBy: does it for each mouse event while the pointer is on the bar (the
+// drawing of the bar is not included).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "Machine.h"
+#include "app/AppDelegate.h"
+#include "platform/Application.h"
+
+namespace {
+
+void BM_PointerMoveOnTheBar(benchmark::State& state) {
+  sim::Machine m;
+  m.launch();
+  m.at(0.1, [&] {
+    m.world().input.location = CGPoint{700, 0};
+    m.world().movePointer(0, 45);
+  });
+  m.runUntil(0.2);
+  auto d = std::dynamic_pointer_cast<AppDelegate>(NSApplication::shared().delegate());
+  if (!d || !d->inBar || d->surface != kSurfaceLive) {
+    state.SkipWithError("the pointer is not on the bar");
+    return;
+  }
+  // A bar full of buttons, as the frame collection finds them.
+  std::vector<CGRect> frames;
+  for (int i = 0; i < 24; ++i)
+    frames.push_back(CGRect(10 + i * 34, 0, 30, 30));
+  d->buttonFrames = frames;
+  double x = 0;
+  for (auto _ : state) {
+    d->moveCursorToBarX(x);
+    x = x >= 1000 ? 0 : x + 1.5;
+  }
+  benchmark::DoNotOptimize(d->liveView);
+}
+BENCHMARK(BM_PointerMoveOnTheBar)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
