@@ -218,6 +218,13 @@ std::size_t TextCacheSize() {
 
 }  // namespace sim::render
 
+// Fontconfig, as Pango and Cairo use it, keeps pattern caches it never frees. Builds
+// with LeakSanitizer (the sanitizer tests) take these from the system libraries as
+// known, and still report every leak of the simulator's and the program's own.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 CGSize BackendMeasureText(const std::string& text, double fontSize, bool bold) {
   return sim::render::MeasureText(text, fontSize, bold ? 700 : 400);
 }
