@@ -270,6 +270,7 @@ TEST(PointerLeaving, LeavingWhilePressedLiftsTheFingerFirst) {
   EXPECT_LT(up, leave);
   ExpectLeft(p);
   EXPECT_FALSE(Delegate()->enabled);
+  EXPECT_EQ(Delegate()->enabledItem->state(), NSControlStateValueOff);
   EXPECT_FALSE(Delegate()->pressing);
   // The button comes up later on another application: nothing more is posted.
   p.button(false, 1);
