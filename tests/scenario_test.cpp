@@ -8,7 +8,6 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -817,13 +816,14 @@ std::vector<Example> DocExamples(std::vector<std::string>* untagged) {
   std::vector<Example> out;
   std::string line;
   int number = 0;
-  const std::regex open(R"(^```(\S*)\s*(\S*)\s*(\S*)\s*$)");
   while (std::getline(in, line)) {
     ++number;
-    std::smatch m;
-    if (!std::regex_match(line, m, open) || m[1].str().empty()) continue;
-    const std::string language = m[1];
-    Example e{m[2], m[3], "", number};
+    // An opening fence: ``` then the language, a tag and a name, split by spaces.
+    if (line.rfind("```", 0) != 0 || line.size() == 3) continue;
+    std::istringstream words(line.substr(3));
+    std::string language, tag, name;
+    words >> language >> tag >> name;
+    Example e{tag, name, "", number};
     while (std::getline(in, line) && line != "```") {
       ++number;
       e.text += line + "\n";
