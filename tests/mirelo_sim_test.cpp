@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Image.h"
+#include "support/TempDir.h"
 #include "scenario/MireloSim.h"
 
 namespace fs = std::filesystem;
@@ -21,37 +22,10 @@ using sim::scenario::ParseSimOptions;
 using sim::scenario::RunMireloSim;
 using sim::scenario::SimOptions;
 
+using testing_support::ReadText;
+using testing_support::TempDir;
+
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() /
-            ("mirelo-sim-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  fs::path write(const std::string& name, const std::string& text) const {
-    std::ofstream(path_ / name) << text;
-    return path_ / name;
-  }
-
- private:
-  fs::path path_;
-};
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;

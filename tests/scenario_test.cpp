@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Machine.h"
+#include "support/TempDir.h"
 #include "platform/Events.h"
 #include "scenario/BuiltIn.h"
 #include "scenario/JsonReader.h"
@@ -23,37 +24,10 @@
 namespace fs = std::filesystem;
 using namespace sim::scenario;
 
+using testing_support::ReadText;
+using testing_support::TempDir;
+
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() / ("mirelo-scenario-test-" + std::to_string(::getpid()) +
-                                         "-" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path write(const std::string& name, const std::string& text) const {
-    std::ofstream(path_ / name) << text;
-    return path_ / name;
-  }
-
- private:
-  fs::path path_;
-};
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 WorldSpec World(const std::string& text) {
   return ParseWorld(ParseJsonText(text, "world.json"), "world.json");
@@ -73,16 +47,16 @@ std::string Refusal(const std::string& worldText, const std::string& scriptText 
 
 // A machine with a world applied, not yet running the program.
 struct Rig {
-  explicit Rig(const std::string& worldText) : spec(World(worldText)) {
+  explicit Rig(const std::string& worldText) : entry(World(worldText)) {
     sim::Machine::Options options;
     options.home = home.path();
     machine = std::make_unique<sim::Machine>(options);
-    ApplyWorld(spec, *machine);
+    ApplyWorld(entry, *machine);
   }
   sim::World& world() { return machine->world(); }
   // Schedules a script and runs the machine until `until`.
   void run(const std::string& scriptText, double until) {
-    script = ParseScript(ParseJsonText(scriptText, "script.json"), "script.json", spec);
+    script = ParseScript(ParseJsonText(scriptText, "script.json"), "script.json", entry);
     state = std::make_unique<ScriptRun>(ScriptRun{*machine, world(), {}});
     ScheduleScript(script, *state);
     machine->runUntil(until);
@@ -114,7 +88,7 @@ struct Rig {
   }
 
   TempDir home;
-  WorldSpec spec;
+  WorldSpec entry;
   std::unique_ptr<sim::Machine> machine;
   Script script;
   std::unique_ptr<ScriptRun> state;
@@ -329,13 +303,13 @@ TEST(ScenarioWorld, PreferencesExpandTheHomeAndDefaultsMergeIntoTheStoredFile) {
 }
 
 TEST(ScenarioWorld, LaunchedCopiesDoNotShareElementState) {
-  WorldSpec spec = World(kPlayerWorld);
+  WorldSpec entry = World(kPlayerWorld);
   TempDir home;
-  auto a = MakeApp(spec.apps[0], home.path());
-  auto b = MakeApp(spec.apps[0], home.path());
+  auto a = MakeApp(entry.apps[0], home.path());
+  auto b = MakeApp(entry.apps[0], home.path());
   sim::FindElement(a->bar, "songs")->offset = 100;
   EXPECT_EQ(sim::FindElement(b->bar, "songs")->offset, 0);
-  EXPECT_EQ(sim::FindElement(spec.apps[0].app.bar, "songs")->offset, 0);
+  EXPECT_EQ(sim::FindElement(entry.apps[0].app.bar, "songs")->offset, 0);
 }
 
 // ---- malformed files

@@ -107,10 +107,10 @@ class SimWorkspace : public NSWorkspace {
         w.activate(a);
         return true;
       }
-    for (const auto& [p, spec] : w.installedApps)
+    for (const auto& [p, entry] : w.installedApps)
       if (p == path) {
         w.transcript.add("opened " + path);
-        w.launch(std::make_shared<SimApp>(spec));
+        w.launch(std::make_shared<SimApp>(entry));
         return true;
       }
     w.transcript.add("could not open " + path);

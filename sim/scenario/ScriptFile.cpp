@@ -320,7 +320,7 @@ class Reader {
         r.world.bar.touch(id, i == 0 ? 1 : i == n + 1 ? 2 : 6, x);
       });
     } else if (action == "launch") {
-      std::shared_ptr<const AppSpec> spec;
+      std::shared_ptr<const AppSpec> entry;
       if (v.isObject()) {
         for (const char* key : {"frontmost", "hidden"})
           if (v.has(key))
@@ -332,23 +332,23 @@ class Reader {
         if (auto known = world_.appNamed(app.app.name))
           v["name"].fail("the world already has an application named \"" + app.app.name + "\" (" +
                          known->where + "); launch it by name");
-        spec = std::make_shared<AppSpec>(std::move(app));
-        launched_[spec->app.name] = spec;
+        entry = std::make_shared<AppSpec>(std::move(app));
+        launched_[entry->app.name] = entry;
       } else {
         std::string name = appName(v);
-        spec = std::make_shared<AppSpec>(*appSpec(name));
+        entry = std::make_shared<AppSpec>(*appSpec(name));
       }
       bool activate = step.boolean("activate", true);
-      add(at, [spec, activate](ScriptRun& r) {
+      add(at, [entry, activate](ScriptRun& r) {
         World& w = r.world;
-        if (auto running = w.appByName(spec->app.name)) {
+        if (auto running = w.appByName(entry->app.name)) {
           // Launching a running application brings it forward.
           if (activate) w.activate(running);
           return;
         }
-        CreateBundle(spec->app, w.home);
-        auto app = w.launch(MakeApp(*spec, w.home), activate);
-        if (spec->app.modalPresented) w.bar.presentAppBar(app);
+        CreateBundle(entry->app, w.home);
+        auto app = w.launch(MakeApp(*entry, w.home), activate);
+        if (entry->app.modalPresented) w.bar.presentAppBar(app);
       });
     } else if (action == "quit" || action == "activate" || action == "hide" || action == "unhide" ||
                action == "present" || action == "dismiss") {

@@ -285,9 +285,9 @@ AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
     for (const char* k : {"hidden", "frontmost", "modalPresented"})
       keys.push_back(k);
   n.expectObject(keys);
-  AppSpec spec;
-  spec.where = n.path();
-  SimApp& app = spec.app;
+  AppSpec entry;
+  entry.where = n.path();
+  SimApp& app = entry.app;
   app.name = n["name"].nonEmptyString();
   app.bundleID = n.has("bundleID") && n["bundleID"].isNull()
                      ? ""
@@ -300,11 +300,11 @@ AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
   app.hidden = n.boolean("hidden", false);
   app.unresponsive = n.boolean("unresponsive", false);
   if (n.has("frontmost")) {
-    spec.frontmostGiven = true;
-    spec.frontmost = n["frontmost"].boolean();
-    if (spec.frontmost && app.policy != NSApplicationActivationPolicy::Regular)
+    entry.frontmostGiven = true;
+    entry.frontmost = n["frontmost"].boolean();
+    if (entry.frontmost && app.policy != NSApplicationActivationPolicy::Regular)
       n["frontmost"].fail("only a \"regular\" application can be frontmost");
-    if (spec.frontmost && app.hidden) n["frontmost"].fail("a hidden application is not frontmost");
+    if (entry.frontmost && app.hidden) n["frontmost"].fail("a hidden application is not frontmost");
   }
 
   const double w = world.barSize.width, h = world.barSize.height;
@@ -328,15 +328,15 @@ AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
   }
   if (n.has("accessibilityChildren"))
     app.accessibilityChildren = ReadBar(n["accessibilityChildren"], CGRect(0, 0, w, h), names);
-  return spec;
+  return entry;
 }
 
 WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
   Node root(document, file);
   root.expectObject({"description", "screens", "pointer", "bar", "trusted", "costs", "loginItem",
                      "preferences", "defaults", "environment", "apps", "installedApps"});
-  WorldSpec spec;
-  spec.file = file;
+  WorldSpec entry;
+  entry.file = file;
   if (root.has("description")) root["description"].string();
 
   // Screens.
@@ -367,20 +367,20 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
       } else {
         screen.sizeMM = CGSize{f[2] * kMillimetresPerPoint, f[3] * kMillimetresPerPoint};
       }
-      spec.screens.push_back(screen);
+      entry.screens.push_back(screen);
     }
   } else {
-    spec.screens.push_back(Screen{CGRect(0, 0, 1440, 900), 1, true, CGSize{286, 179}});
+    entry.screens.push_back(Screen{CGRect(0, 0, 1440, 900), 1, true, CGSize{286, 179}});
   }
   if (root.has("pointer")) {
     Node p = root["pointer"];
     auto v = p.numbers({2});
     CGPoint at{v[0], v[1]};
     bool on = false;
-    for (const auto& s : spec.screens)
+    for (const auto& s : entry.screens)
       on = on || s.frame.contains(at);
     if (!on) p.fail("the pointer must be on a screen");
-    spec.pointer = at;
+    entry.pointer = at;
   }
 
   // The Touch Bar.
@@ -392,39 +392,39 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
       auto s = bar["size"].numbers({2});
       if (!(s[0] > 0) || !(s[1] > 0))
         bar["size"].fail("the width and height must be greater than 0");
-      spec.barSize = CGSize{s[0], s[1]};
+      entry.barSize = CGSize{s[0], s[1]};
     }
     if (bar.has("appearsAfter")) {
       Node a = bar["appearsAfter"];
       if (a.isString()) {
         a.oneOf({"never"});
-        spec.barAppearsAfter = -1;
+        entry.barAppearsAfter = -1;
       } else {
-        spec.barAppearsAfter = a.nonNegative();
+        entry.barAppearsAfter = a.nonNegative();
       }
     }
     if (bar.has("mode"))
-      spec.mode = ParsePresentationMode(
+      entry.mode = ParsePresentationMode(
           bar["mode"].oneOf({"appWithControlStrip", "app", "fullControlStrip", "functionKeys"}));
     if (bar.has("controlStripWidth")) {
-      spec.controlStripWidth = bar["controlStripWidth"].positive();
-      if (spec.controlStripWidth > spec.barSize.width)
+      entry.controlStripWidth = bar["controlStripWidth"].positive();
+      if (entry.controlStripWidth > entry.barSize.width)
         bar["controlStripWidth"].fail("wider than the bar");
     }
-    spec.controlStripWidth = std::min(spec.controlStripWidth, spec.barSize.width);
-    spec.nits = bar.nonNegative("nits", spec.nits);
-    spec.privateMethods = bar.boolean("privateMethods", true);
-    spec.closeBox = bar.boolean("closeBox", true);
-    spec.barAsleep = bar.boolean("asleep", false);
+    entry.controlStripWidth = std::min(entry.controlStripWidth, entry.barSize.width);
+    entry.nits = bar.nonNegative("nits", entry.nits);
+    entry.privateMethods = bar.boolean("privateMethods", true);
+    entry.closeBox = bar.boolean("closeBox", true);
+    entry.barAsleep = bar.boolean("asleep", false);
   }
 
-  spec.trusted = root.boolean("trusted", true);
+  entry.trusted = root.boolean("trusted", true);
   if (root.has("costs")) {
     Node c = root["costs"];
     c.expectObject({"accessibilityRead", "capture", "toolRun"});
-    spec.costs.accessibilityRead = c.nonNegative("accessibilityRead", spec.costs.accessibilityRead);
-    spec.costs.capture = c.nonNegative("capture", spec.costs.capture);
-    spec.costs.toolRun = c.nonNegative("toolRun", spec.costs.toolRun);
+    entry.costs.accessibilityRead = c.nonNegative("accessibilityRead", entry.costs.accessibilityRead);
+    entry.costs.capture = c.nonNegative("capture", entry.costs.capture);
+    entry.costs.toolRun = c.nonNegative("toolRun", entry.costs.toolRun);
   }
   if (root.has("loginItem")) {
     Node l = root["loginItem"];
@@ -432,16 +432,16 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
     if (l.has("status")) {
       std::string s =
           l["status"].oneOf({"notRegistered", "enabled", "requiresApproval", "notFound"});
-      spec.loginItem.status = s == "enabled"            ? SMAppServiceStatus::Enabled
+      entry.loginItem.status = s == "enabled"            ? SMAppServiceStatus::Enabled
                               : s == "requiresApproval" ? SMAppServiceStatus::RequiresApproval
                               : s == "notFound"         ? SMAppServiceStatus::NotFound
                                                         : SMAppServiceStatus::NotRegistered;
     }
     if (l.has("onRegister"))
-      spec.loginItem.onRegister = l["onRegister"].oneOf({"enable", "requireApproval", "fail"});
+      entry.loginItem.onRegister = l["onRegister"].oneOf({"enable", "requireApproval", "fail"});
     if (l.has("onUnregister"))
-      spec.loginItem.onUnregister = l["onUnregister"].oneOf({"ok", "fail"});
-    spec.loginItem.errorText = l.string("errorText", spec.loginItem.errorText);
+      entry.loginItem.onUnregister = l["onUnregister"].oneOf({"ok", "fail"});
+    entry.loginItem.errorText = l.string("errorText", entry.loginItem.errorText);
   }
 
   // Preferences: other applications', then the program's own.
@@ -450,37 +450,37 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
     for (const auto& appID : prefs.keys()) {
       Node d = prefs[appID];
       if (!d.isObject()) d.fail("expected an object of preference keys and values");
-      spec.preferences[appID] = ReadDict(d);
+      entry.preferences[appID] = ReadDict(d);
     }
   }
   // The system's presentation-mode setting and the bar's mode are one thing.
   {
-    auto& agent = spec.preferences["com.apple.touchbar.agent"];
+    auto& agent = entry.preferences["com.apple.touchbar.agent"];
     auto it = agent.find("PresentationModeGlobal");
     bool modeGiven = root.has("bar") && root["bar"].has("mode");
     if (it == agent.end()) {
-      agent["PresentationModeGlobal"] = PlistValue(PresentationModeName(spec.mode));
+      agent["PresentationModeGlobal"] = PlistValue(PresentationModeName(entry.mode));
     } else {
       Node at = root["preferences"]["com.apple.touchbar.agent"]["PresentationModeGlobal"];
       std::string text =
           at.oneOf({"appWithControlStrip", "app", "fullControlStrip", "functionKeys"});
-      if (modeGiven && ParsePresentationMode(text) != spec.mode)
-        at.fail("differs from the bar's mode \"" + std::string(PresentationModeName(spec.mode)) +
+      if (modeGiven && ParsePresentationMode(text) != entry.mode)
+        at.fail("differs from the bar's mode \"" + std::string(PresentationModeName(entry.mode)) +
                 "\"; give one of them");
-      spec.mode = ParsePresentationMode(text);
+      entry.mode = ParsePresentationMode(text);
     }
   }
   if (root.has("defaults")) {
     Node d = root["defaults"];
     if (!d.isObject()) d.fail("expected an object of keys and values");
-    spec.defaults = ReadDict(d);
+    entry.defaults = ReadDict(d);
   }
   if (root.has("environment")) {
     Node env = root["environment"];
     for (const auto& k : env.keys()) {
       if (k.empty() || k.find('=') != std::string::npos)
         env[k].fail("not a valid environment variable name");
-      spec.environment[k] = env[k].string();
+      entry.environment[k] = env[k].string();
     }
   }
 
@@ -490,7 +490,7 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
     if (!root.has(key)) return;
     Node list = root[key];
     for (std::size_t i = 0; i < list.size(); ++i) {
-      AppSpec app = ParseApp(list[i], spec, running);
+      AppSpec app = ParseApp(list[i], entry, running);
       if (app.app.name == "Mirelo" || app.app.name == "ControlStrip")
         list[i]["name"].fail("\"" + app.app.name + "\" is the machine's own; choose another name");
       auto [it, fresh] = names.emplace(app.app.name, list[i].path());
@@ -500,17 +500,17 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
       out.push_back(std::move(app));
     }
   };
-  readApps("apps", true, spec.apps);
-  readApps("installedApps", false, spec.installed);
+  readApps("apps", true, entry.apps);
+  readApps("installedApps", false, entry.installed);
   const AppSpec* front = nullptr;
-  for (std::size_t i = 0; i < spec.apps.size(); ++i) {
-    if (!spec.apps[i].frontmost) continue;
+  for (std::size_t i = 0; i < entry.apps.size(); ++i) {
+    if (!entry.apps[i].frontmost) continue;
     if (front)
       root["apps"][i]["frontmost"].fail("only one application is frontmost (also " + front->where +
                                         ")");
-    front = &spec.apps[i];
+    front = &entry.apps[i];
   }
-  return spec;
+  return entry;
 }
 
 WorldSpec LoadWorld(const std::filesystem::path& path) {
@@ -548,76 +548,76 @@ PlistValue ExpandHome(const PlistValue& value, const std::string& home) {
   return value;
 }
 
-SimAppPtr MakeApp(const AppSpec& spec, const std::filesystem::path& home) {
-  auto app = std::make_shared<SimApp>(spec.app);
+SimAppPtr MakeApp(const AppSpec& entry, const std::filesystem::path& home) {
+  auto app = std::make_shared<SimApp>(entry.app);
   app->pid = 0;
   app->handle.reset();
-  app->bundlePath = InHome(spec.app.bundlePath, home).string();
-  app->executablePath = InHome(spec.app.executablePath, home).string();
-  app->bar = CloneElement(spec.app.bar);
-  app->modalBar = CloneElement(spec.app.modalBar);
+  app->bundlePath = InHome(entry.app.bundlePath, home).string();
+  app->executablePath = InHome(entry.app.executablePath, home).string();
+  app->bar = CloneElement(entry.app.bar);
+  app->modalBar = CloneElement(entry.app.modalBar);
   app->modalPresented = false;  // presented by the server, once running
   for (auto& t : app->trayItems)
     t = CloneElement(t);
-  app->accessibilityChildren = CloneElement(spec.app.accessibilityChildren);
+  app->accessibilityChildren = CloneElement(entry.app.accessibilityChildren);
   return app;
 }
 
-void CreateBundle(const SimApp& spec, const std::filesystem::path& home) {
-  if (InsideHome(spec.bundlePath)) {
-    auto bundle = home / spec.bundlePath;
+void CreateBundle(const SimApp& entry, const std::filesystem::path& home) {
+  if (InsideHome(entry.bundlePath)) {
+    auto bundle = home / entry.bundlePath;
     std::filesystem::create_directories(bundle / "Contents/MacOS");
     std::string plist =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
         "  <key>CFBundleIdentifier</key>\n  <string>" +
-        spec.bundleID + "</string>\n  <key>CFBundleName</key>\n  <string>" + spec.name +
+        entry.bundleID + "</string>\n  <key>CFBundleName</key>\n  <string>" + entry.name +
         "</string>\n  <key>CFBundleExecutable</key>\n  <string>" +
-        std::filesystem::path(spec.executablePath).filename().string() +
+        std::filesystem::path(entry.executablePath).filename().string() +
         "</string>\n</dict>\n</plist>\n";
     WriteIfChanged(bundle / "Contents/Info.plist", plist);
   }
-  if (InsideHome(spec.executablePath)) {
-    auto exe = home / spec.executablePath;
-    WriteIfChanged(exe, "#!/bin/sh\n# " + spec.name + " (simulated)\n");
+  if (InsideHome(entry.executablePath)) {
+    auto exe = home / entry.executablePath;
+    WriteIfChanged(exe, "#!/bin/sh\n# " + entry.name + " (simulated)\n");
     std::error_code ec;
     std::filesystem::permissions(exe, std::filesystem::perms::owner_exec,
                                  std::filesystem::perm_options::add, ec);
   }
 }
 
-void ApplyWorld(const WorldSpec& spec, Machine& machine) {
+void ApplyWorld(const WorldSpec& entry, Machine& machine) {
   World& w = machine.world();
   const std::string home = w.home.string();
 
-  w.screens = spec.screens;
-  if (spec.pointer) {
-    w.input.location = *spec.pointer;
+  w.screens = entry.screens;
+  if (entry.pointer) {
+    w.input.location = *entry.pointer;
   } else {
-    const CGRect& f = spec.screens.front().frame;
+    const CGRect& f = entry.screens.front().frame;
     w.input.location = CGPoint{f.midX(), f.midY()};
   }
 
-  w.bar.size = spec.barSize;
-  w.bar.appearsAfter = spec.barAppearsAfter;
-  w.bar.mode = spec.mode;
-  w.bar.controlStripWidth = spec.controlStripWidth;
-  w.bar.nits = spec.nits;
-  w.bar.privateMethods = spec.privateMethods;
-  w.bar.closeBoxShown = spec.closeBox;
+  w.bar.size = entry.barSize;
+  w.bar.appearsAfter = entry.barAppearsAfter;
+  w.bar.mode = entry.mode;
+  w.bar.controlStripWidth = entry.controlStripWidth;
+  w.bar.nits = entry.nits;
+  w.bar.privateMethods = entry.privateMethods;
+  w.bar.closeBoxShown = entry.closeBox;
 
-  w.trusted = spec.trusted;
-  w.costs = spec.costs;
-  w.loginItem = spec.loginItem;
-  for (const auto& [appID, prefs] : spec.preferences) {
+  w.trusted = entry.trusted;
+  w.costs = entry.costs;
+  w.loginItem = entry.loginItem;
+  for (const auto& [appID, prefs] : entry.preferences) {
     auto& into = w.preferences[appID];
     for (const auto& [k, v] : prefs)
       into[k] = ExpandHome(v, home);
   }
-  for (const auto& [k, v] : spec.environment)
+  for (const auto& [k, v] : entry.environment)
     w.program.environment[k] = v;
 
   // The program's stored settings: the file's keys over whatever the home already holds.
-  if (!spec.defaults.empty()) {
+  if (!entry.defaults.empty()) {
     nlohmann::json stored = nlohmann::json::object();
     {
       std::ifstream in(w.defaultsPath());
@@ -626,7 +626,7 @@ void ApplyWorld(const WorldSpec& spec, Machine& machine) {
         if (j.is_object()) stored = j;
       }
     }
-    for (const auto& [k, v] : spec.defaults)
+    for (const auto& [k, v] : entry.defaults)
       stored[k] = PlistToJson(ExpandHome(v, home));
     std::filesystem::create_directories(w.defaultsPath().parent_path());
     std::ofstream out(w.defaultsPath(), std::ios::trunc);
@@ -637,7 +637,7 @@ void ApplyWorld(const WorldSpec& spec, Machine& machine) {
   SimAppPtr front;
   SimAppPtr lastRegular;
   std::vector<SimAppPtr> running;
-  for (const auto& a : spec.apps) {
+  for (const auto& a : entry.apps) {
     CreateBundle(a.app, w.home);
     auto app = MakeApp(a, w.home);
     app->pid = w.nextPid++;
@@ -648,18 +648,18 @@ void ApplyWorld(const WorldSpec& spec, Machine& machine) {
       lastRegular = app;
   }
   bool anyGiven = false;
-  for (const auto& a : spec.apps)
+  for (const auto& a : entry.apps)
     anyGiven = anyGiven || (a.frontmostGiven && a.frontmost);
   w.frontmost = anyGiven ? front : lastRegular;
-  for (const auto& a : spec.installed) {
+  for (const auto& a : entry.installed) {
     CreateBundle(a.app, w.home);
     auto app = MakeApp(a, w.home);
     w.installedApps[app->bundlePath] = *app;
   }
   w.rebuildControlStrip();
-  for (std::size_t i = 0; i < spec.apps.size(); ++i)
-    if (spec.apps[i].app.modalPresented) w.bar.presentAppBar(running[i]);
-  if (spec.barAsleep) w.bar.sleep();
+  for (std::size_t i = 0; i < entry.apps.size(); ++i)
+    if (entry.apps[i].app.modalPresented) w.bar.presentAppBar(running[i]);
+  if (entry.barAsleep) w.bar.sleep();
 }
 
 }  // namespace sim::scenario

@@ -68,7 +68,7 @@ AppSpec ParseApp(const Node& node, const WorldSpec& world, bool running);
 
 // A copy of an application ready to run on a machine with this home folder: paths
 // made absolute, element trees copied (so two launches do not share state).
-SimAppPtr MakeApp(const AppSpec& spec, const std::filesystem::path& home);
+SimAppPtr MakeApp(const AppSpec& entry, const std::filesystem::path& home);
 // Creates an application's bundle as real folders when it lies in the home folder.
 void CreateBundle(const SimApp& app, const std::filesystem::path& home);
 ElementPtr CloneElement(const ElementPtr& element);
@@ -79,6 +79,6 @@ PlistValue ExpandHome(const PlistValue& value, const std::string& home);
 
 // Sets up a machine's world before the program launches: everything the file says,
 // and the program's stored defaults merged into its defaults file in the home.
-void ApplyWorld(const WorldSpec& spec, Machine& machine);
+void ApplyWorld(const WorldSpec& entry, Machine& machine);
 
 }  // namespace sim::scenario

@@ -32,10 +32,10 @@ std::string LogPath() {
   return NSHomeDirectory() + (debug ? "/Library/Logs/Mirelo-debug.log" : "/Library/Logs/Mirelo.log");
 }
 
-// Formats one conversion spec with one argument, coercing the argument to what the
+// Formats one conversion with one argument, coercing the argument to what the
 // conversion expects so a mismatch cannot misread memory.
-std::string FormatOne(const std::string& spec, const LogArg& a) {
-  char conv = spec.back();
+std::string FormatOne(const std::string& conversion, const LogArg& a) {
+  char conv = conversion.back();
   char buf[512];
   switch (conv) {
     case 'd':
@@ -44,7 +44,7 @@ std::string FormatOne(const std::string& spec, const LogArg& a) {
                     : a.kind == LogArg::Kind::Unsigned ? static_cast<long long>(a.u)
                     : a.kind == LogArg::Kind::Real     ? static_cast<long long>(a.d)
                                                        : 0;
-      std::string s = spec.substr(0, spec.size() - 1);
+      std::string s = conversion.substr(0, conversion.size() - 1);
       // Drop length modifiers; the value is passed as long long.
       while (!s.empty() && (s.back() == 'l' || s.back() == 'h' || s.back() == 'z' ||
                             s.back() == 'j' || s.back() == 't' || s.back() == 'q'))
@@ -60,7 +60,7 @@ std::string FormatOne(const std::string& spec, const LogArg& a) {
                              : a.kind == LogArg::Kind::Signed ? static_cast<unsigned long long>(a.i)
                              : a.kind == LogArg::Kind::Real   ? static_cast<unsigned long long>(a.d)
                                                               : 0;
-      std::string s = spec.substr(0, spec.size() - 1);
+      std::string s = conversion.substr(0, conversion.size() - 1);
       while (!s.empty() && (s.back() == 'l' || s.back() == 'h' || s.back() == 'z' ||
                             s.back() == 'j' || s.back() == 't' || s.back() == 'q'))
         s.pop_back();
@@ -77,7 +77,7 @@ std::string FormatOne(const std::string& spec, const LogArg& a) {
                  : a.kind == LogArg::Kind::Signed   ? static_cast<double>(a.i)
                  : a.kind == LogArg::Kind::Unsigned ? static_cast<double>(a.u)
                                                     : 0;
-      std::string s = spec;
+      std::string s = conversion;
       s.erase(std::remove(s.begin(), s.end(), 'l'), s.end());
       std::snprintf(buf, sizeof buf, s.c_str(), v);
       return buf;
@@ -88,7 +88,7 @@ std::string FormatOne(const std::string& spec, const LogArg& a) {
     case 'c':
       return std::string(1, static_cast<char>(a.kind == LogArg::Kind::Signed ? a.i : a.u));
   }
-  return spec;
+  return conversion;
 }
 
 }  // namespace
@@ -107,15 +107,15 @@ std::string FormatLog(const char* format, const std::vector<LogArg>& args) {
       continue;
     }
     // A conversion: flags, width, precision, length, then the conversion character.
-    std::string spec = "%";
+    std::string conversion = "%";
     const char* q = p + 1;
-    while (*q && std::string("-+ #0123456789.lhzjtq").find(*q) != std::string::npos) spec += *q++;
+    while (*q && std::string("-+ #0123456789.lhzjtq").find(*q) != std::string::npos) conversion += *q++;
     if (!*q) {
-      out += spec;
+      out += conversion;
       break;
     }
-    spec += *q;
-    out += next < args.size() ? FormatOne(spec, args[next]) : std::string("(missing)");
+    conversion += *q;
+    out += next < args.size() ? FormatOne(conversion, args[next]) : std::string("(missing)");
     ++next;
     p = q;
   }
