@@ -55,6 +55,7 @@ struct PlayerWorld {
   sim::Machine m;
   sim::SimAppPtr player;
   ElementPtr play, scrubber, slider;
+  std::shared_ptr<NSFunctionRow> row;
 
   PlayerWorld() {
     auto& w = m.world();
@@ -110,13 +111,11 @@ TEST(SimTouchBar, TouchesGoToTheFrontMostBarAtTheirX) {
       {"a function row over a presented bar",
        [](PlayerWorld& p, std::shared_ptr<OneViewBar>& d) {
          NSTouchBar::presentSystemModalTouchBar(MakeBar(d, "cursor"), 1, std::nullopt);
-         auto row = NSFunctionRowCreate("_NSFunctionRow", 2);
+         p.row = NSFunctionRowCreate("_NSFunctionRow", 2);
          auto controller = std::make_shared<NSViewController>();
          controller->view = std::make_shared<NSView>();
-         row->setViewController(controller);
-         row->activate();
-         static std::shared_ptr<NSFunctionRow> keep;
-         keep = row;
+         p.row->setViewController(controller);
+         p.row->activate();
        },
        50, "Mirelo function row"},
       {"F1 to F12 while Fn is held, under system-modal bars",
