@@ -3,6 +3,7 @@
 // and how input reaches the program's monitors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -10,6 +11,8 @@
 #include "platform/Events.h"
 #include "platform/Task.h"
 #include "platform/TouchBar.h"
+#include "platform/Notifications.h"
+#include "platform/PlistJson.h"
 #include "platform/UserDefaults.h"
 #include "support/SimFixture.h"
 
@@ -412,6 +415,29 @@ TEST(SimCapture, ACaptureWritesAPictureOfTheBarAtItsEnd) {
   EXPECT_EQ(picture->colorAt(100, 30), CGColor::black());
 }
 
+TEST(SimCapture, ARunningCaptureIsListedByName) {
+  PlayerWorld p;
+  auto task = std::make_shared<NSTask>();
+  std::vector<std::string> during, after;
+  auto names = [] {
+    std::vector<std::string> out;
+    for (ProcessID pid : ProcListAllPids())
+      if (auto name = ProcName(pid)) out.push_back(*name);
+    return out;
+  };
+  p.m.at(0.1, [&] {
+    task->launchPath = "/usr/sbin/screencapture";
+    task->arguments = {"-b", "-x", p.m.world().home.string() + "/tmp/x.png"};
+    task->launch();
+    during = names();
+  });
+  p.m.runUntil(1);
+  after = names();
+  EXPECT_EQ(std::count(during.begin(), during.end(), "screencapture"), 1);
+  EXPECT_EQ(std::count(after.begin(), after.end(), "screencapture"), 0);
+  EXPECT_EQ(std::count(after.begin(), after.end(), "Mirelo"), 1);
+}
+
 TEST(SimCapture, ATerminatedCaptureWritesNoFileAndFails) {
   PlayerWorld p;
   std::string file = p.m.world().home.string() + "/tmp/bar.png";
@@ -544,6 +570,88 @@ TEST(SimDefaults, TheProgramsSettingsSurviveARestart) {
     m.runUntil(0.1);
   }
   std::filesystem::remove_all(home);
+}
+
+TEST(SimDefaults, ReadsConvertAsThePlatformDoesAndWritesAreAnnounced) {
+  sim::Machine m;
+  int announced = 0;
+  m.at(0, [&] {
+    auto& d = NSUserDefaults::standardUserDefaults();
+    struct Case {
+      PlistValue stored;
+      bool asBool;
+      double asDouble;
+      std::optional<std::string> asString;
+    };
+    const std::vector<Case> cases = {
+        {PlistValue("YES"), true, 0, "YES"},  {PlistValue("no"), false, 0, "no"},
+        {PlistValue("2.5"), true, 2.5, "2.5"}, {PlistValue(0), false, 0, "0"},
+        {PlistValue(8), true, 8, "8"},         {PlistValue(true), true, 1, "1"},
+        {PlistValue(PlistArray{}), false, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+      d.setObject(c.stored, "Key");
+      SCOPED_TRACE(sim::PlistText(c.stored));
+      EXPECT_EQ(d.boolForKey("Key"), c.asBool);
+      EXPECT_DOUBLE_EQ(d.doubleForKey("Key"), c.asDouble);
+      EXPECT_EQ(d.stringForKey("Key"), c.asString);
+    }
+    NSNotificationCenter::defaultCenter().addObserver(
+        NSUserDefaultsDidChangeNotification, [&](const NSNotification&) { ++announced; });
+    d.setBool(true, "Other");
+    // Changes are announced on the main queue, after the writes' own turn.
+    EXPECT_EQ(announced, 0);
+  });
+  m.runUntil(0.1);
+  EXPECT_EQ(announced, 8);  // every write: the seven cases and the last one
+}
+
+TEST(SimTouchBar, TrayItemsShowWhenAddedAndPresentAndARestartLosesThem) {
+  sim::Machine m;
+  auto& w = m.world();
+  auto item = std::make_shared<NSCustomTouchBarItem>("local.example.tray");
+  m.at(0, [&] {
+    NSTouchBarItem::addSystemTrayItem(item);
+    EXPECT_FALSE(sim::FindElement(w.controlStrip->bar, "tray:program:local.example.tray"));
+    DFRElementSetControlStripPresenceForIdentifier("local.example.tray", true);
+    EXPECT_TRUE(sim::FindElement(w.controlStrip->bar, "tray:program:local.example.tray"));
+  });
+  m.runUntil(0.1);
+  ProcessID before = w.controlStrip->pid;
+  m.at(0.2, [&] {
+    NSTask killall;
+    killall.launchPath = "/usr/bin/killall";
+    killall.arguments = {"ControlStrip"};
+    ASSERT_TRUE(killall.launch());
+    killall.waitUntilExit();
+    EXPECT_EQ(killall.terminationStatus(), 0);
+  });
+  m.runUntil(0.5);
+  EXPECT_NE(w.controlStrip->pid, before);
+  EXPECT_FALSE(sim::FindElement(w.controlStrip->bar, "tray:program:local.example.tray"));
+}
+
+TEST(SimInput, KeysAndModifiersReachTheMonitorsAndTheirTimesAreKept) {
+  sim::Machine m;
+  std::vector<std::pair<std::uint16_t, std::uint64_t>> keys;
+  m.at(0, [&] {
+    m.world().program.launched = true;
+    NSEvent::addGlobalMonitorForEventsMatchingMask(0x400, [&](const NSEvent& e) {
+      keys.push_back({e.keyCode, e.modifierFlags});
+    });
+  });
+  m.at(1, [&] { m.world().keyDown(8, NSEventModifierFlagCommand); });
+  m.at(3, [&] { m.world().setModifiers(NSEventModifierFlagShift); });
+  m.runUntil(4.5);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0], (std::pair<std::uint16_t, std::uint64_t>{8, NSEventModifierFlagCommand}));
+  EXPECT_DOUBLE_EQ(CGEventSourceSecondsSinceLastEventType(kCGEventSourceStateCombinedSessionState,
+                                                          kCGEventKeyDown),
+                   3.5);
+  EXPECT_DOUBLE_EQ(CGEventSourceSecondsSinceLastEventType(kCGEventSourceStateCombinedSessionState,
+                                                          kCGEventFlagsChanged),
+                   1.5);
+  EXPECT_EQ(NSEvent::modifierFlagsNow(), NSEventModifierFlagShift);
 }
 
 }  // namespace
