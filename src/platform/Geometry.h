@@ -46,6 +46,12 @@ struct CGRect {
   CGRect intersection(const CGRect& o) const;
   // Shrinks by dx on the left and right and by dy at the bottom and top.
   CGRect insetBy(double dx, double dy) const;
+  // The smallest rectangle with whole-number edges that contains this one.
+  CGRect integral() const {
+    if (isZero()) return *this;
+    double x0 = std::floor(minX()), y0 = std::floor(minY());
+    return CGRect(x0, y0, std::ceil(maxX()) - x0, std::ceil(maxY()) - y0);
+  }
   CGRect offsetBy(double dx, double dy) const {
     return CGRect(origin.x + dx, origin.y + dy, size.width, size.height);
   }

@@ -69,6 +69,12 @@ class NSImage {
 
   // A system symbol by name, none when the system has no such symbol.
   static std::shared_ptr<NSImage> imageWithSystemSymbolName(const std::string& name);
+  // A named system image (the trash's "NSTrashEmpty" and "NSTrashFull"), none when the
+  // system has no such image.
+  static std::shared_ptr<NSImage> imageNamed(const std::string& name);
+  // The image drawn into a new bitmap of a pixel size, with high-quality
+  // interpolation; none when it cannot be drawn.
+  std::shared_ptr<NSBitmapImageRep> renderedBitmap(int pixelsWide, int pixelsHigh) const;
   // A PNG file at 1 pixel per point (or 2 for files named "@2x"); none when unreadable.
   static std::shared_ptr<NSImage> imageWithContentsOfFile(const std::string& path);
   // An image of a bitmap at a scale (pixels per point).

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,13 @@ using CGError = std::int32_t;
 
 class NSScreen {
  public:
-  NSScreen(CGRect frame, CGDirectDisplayID display) : frame_(frame), display_(display) {}
+  NSScreen(CGRect frame, CGDirectDisplayID display, std::optional<CGRect> visibleFrame = std::nullopt)
+      : frame_(frame), visibleFrame_(visibleFrame.value_or(frame)), display_(display) {}
   // The screen's rectangle in global screen points (y up, origin at the primary
   // screen's bottom-left).
   CGRect frame() const { return frame_; }
+  // The part windows may use: the frame without the menu bar and the system Dock.
+  CGRect visibleFrame() const { return visibleFrame_; }
   // "NSScreenNumber": the display number.
   PlistDict deviceDescription() const;
   CGDirectDisplayID displayID() const { return display_; }
@@ -28,6 +32,7 @@ class NSScreen {
 
  private:
   CGRect frame_;
+  CGRect visibleFrame_;
   CGDirectDisplayID display_;
 };
 
