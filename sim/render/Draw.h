@@ -5,7 +5,11 @@
 
 #include <cairo.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "platform/Geometry.h"
@@ -72,5 +76,15 @@ void DrawSymbol(cairo_t* cr, const std::string& name, const CGRect& r, const CGC
 
 // Draws an image to fill a rectangle (y up): its bitmap, or its symbol in `tint`.
 void DrawImage(cairo_t* cr, const NSImage& image, const CGRect& r, const CGColor& tint);
+
+// Where a PNG goes: a file, or the end of a byte vector.
+struct PngOutput {
+  std::FILE* file = nullptr;
+  std::vector<std::uint8_t>* bytes = nullptr;
+};
+// Writes a PNG of 8-bit samples with the fast settings of the simulated machine (zlib
+// level 1, rows unfiltered); `row(y)` gives row y, top first. False when it fails.
+bool WritePng(const PngOutput& output, int width, int height, int colorType, bool alphaFirst,
+              const std::function<const unsigned char*(int y)>& row);
 
 }  // namespace sim::render

@@ -131,39 +131,6 @@ class RowSource {
   cairo_surface_t* label_ = nullptr;
 };
 
-[[noreturn]] void Fail(png_structp png, png_const_charp) {
-  png_longjmp(png, 1);
-}
-void Ignore(png_structp, png_const_charp) {}
-
-// Only plain data lives in this frame across setjmp; the rows come from the caller's
-// source between libpng's calls.
-bool Encode(std::FILE* file, int width, int height, RowSource* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-               PNG_FILTER_TYPE_BASE);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y)
-    png_write_row(png, rows->next());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 }  // namespace
 
 bool WriteFilmstrip(const std::vector<FilmFrame>& frames, const std::filesystem::path& path) {
@@ -173,7 +140,8 @@ bool WriteFilmstrip(const std::vector<FilmFrame>& frames, const std::filesystem:
   RowSource rows(frames, width);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
-  bool ok = Encode(file, width, rows.height(), &rows);
+  bool ok = render::WritePng({file, nullptr}, width, rows.height(), PNG_COLOR_TYPE_RGB, false,
+                             [&](int) { return rows.next(); });
   ok = std::fclose(file) == 0 && ok;
   if (!ok) {
     std::error_code ignored;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/Image.h"
+#include "render/Draw.h"
 
 namespace {
 
@@ -44,10 +46,14 @@ int ColorType(const NSBitmapImageRep& b) {
   return -1;
 }
 
-// Only plain data lives in this frame across setjmp: the rows and the output are the
-// caller's.
-bool Encode(const NSBitmapImageRep& b, int colorType, png_bytepp rows,
-            std::vector<std::uint8_t>* out) {
+}  // namespace
+
+namespace sim::render {
+
+// Only plain data lives in this frame across setjmp: the output and the rows come from
+// the caller, and libpng only jumps out of its own calls made here.
+bool WritePng(const PngOutput& output, int width, int height, int colorType, bool alphaFirst,
+              const std::function<const unsigned char*(int y)>& row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -59,32 +65,36 @@ bool Encode(const NSBitmapImageRep& b, int colorType, png_bytepp rows,
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_set_write_fn(png, out, AppendData, NoFlush);
+  if (output.file)
+    png_init_io(png, output.file);
+  else
+    png_set_write_fn(png, output.bytes, AppendData, NoFlush);
   png_set_compression_level(png, 1);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(b.pixelsWide()),
-               static_cast<png_uint_32>(b.pixelsHigh()), 8, colorType, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_write_info(png, info);
-  if (b.hasAlpha() && b.alphaFirst()) png_set_swap_alpha(png);  // ARGB in memory
-  png_write_image(png, rows);
+  if (alphaFirst) png_set_swap_alpha(png);  // ARGB in memory
+  for (int y = 0; y < height; ++y) png_write_row(png, row(y));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
-}  // namespace
+}  // namespace sim::render
 
 std::optional<std::vector<std::uint8_t>> NSBitmapImageRep::pngRepresentation() const {
   int colorType = ColorType(*this);
   if (colorType < 0 || pixelsWide_ <= 0 || pixelsHigh_ <= 0) return std::nullopt;
   if (data_.size() < static_cast<std::size_t>(bytesPerRow_) * pixelsHigh_) return std::nullopt;
-  std::vector<png_bytep> rows(static_cast<std::size_t>(pixelsHigh_));
-  for (int y = 0; y < pixelsHigh_; ++y)
-    rows[y] = const_cast<png_bytep>(data_.data()) + static_cast<std::size_t>(y) * bytesPerRow_;
   std::vector<std::uint8_t> out;
   out.reserve(data_.size() / 8 + 1024);
-  if (!Encode(*this, colorType, rows.data(), &out)) return std::nullopt;
+  const std::uint8_t* pixels = data_.data();
+  bool ok = sim::render::WritePng({nullptr, &out}, pixelsWide_, pixelsHigh_, colorType,
+                                  hasAlpha_ && alphaFirst_, [&](int y) -> const std::uint8_t* {
+                                    return pixels + static_cast<std::size_t>(y) * bytesPerRow_;
+                                  });
+  if (!ok) return std::nullopt;
   return out;
 }
 
