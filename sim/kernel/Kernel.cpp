@@ -93,14 +93,13 @@ void Kernel::atWorld(Nanos when, std::function<void()> change) {
   push(background_, Item(std::max(when, now_), std::move(change)));
 }
 
-void Kernel::runItem(Item& item, bool isMain) {
+void Kernel::runItem(Item& item) {
   now_ = std::max(now_, item.time);
   ++itemsRun_;
   if (item.cancelled && item.cancelled->load()) return;
   if (item.job || item.resume) {
     runOnWorker(item);
   } else if (item.block) {
-    (void)isMain;
     item.block();
   }
 }
@@ -150,7 +149,7 @@ void Kernel::parkCurrentWorker() {
 bool Kernel::stepBackground(Nanos limit) {
   if (background_.empty() || background_.front().time > limit) return false;
   Item item = pop(background_);
-  runItem(item, false);
+  runItem(item);
   return true;
 }
 
@@ -204,7 +203,7 @@ void Kernel::runUntil(Nanos until) {
     if (!haveMain && !haveBackground) break;
     bool takeMain = haveMain && (!haveBackground || !Later{}(main_.front(), background_.front()));
     Item item = pop(takeMain ? main_ : background_);
-    runItem(item, takeMain);
+    runItem(item);
     if (takeMain && afterMainItem) afterMainItem();
   }
   if (!stopped_) now_ = std::max(now_, until);

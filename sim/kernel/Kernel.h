@@ -129,7 +129,7 @@ class Kernel {
 
   void push(std::vector<Item>& heap, Item item);
   Item pop(std::vector<Item>& heap);
-  void runItem(Item& item, bool isMain);
+  void runItem(Item& item);
   void runOnWorker(Item& item);
   bool stepBackground(Nanos limit);
   void parkCurrentWorker();

@@ -99,13 +99,10 @@ std::vector<ElementPtr> TopLevelElements(const sim::SimApp& app) {
 CFTypeRef ChildrenOf(const AXUIElementRef& e) {
   const ElementPtr& n = e->node;
   if (n->itemCount > 0) {
+    // Items keep the list's own scrollers: itemFrame already applies the list's offset.
     AXUIElementRef parent = e;
-    auto scrollers = e->scrollers;
-    if (sim::IsScrollable(n->kind)) scrollers.push_back(n);
-    return CFValue::generatedArray(n->itemCount, [parent, scrollers](long i) {
-      auto item = Child(parent, parent->node, i);
-      item->scrollers = parent->scrollers;  // itemFrame already applies the list's offset
-      return CFValue::element(item);
+    return CFValue::generatedArray(n->itemCount, [parent](long i) {
+      return CFValue::element(Child(parent, parent->node, i));
     });
   }
   std::vector<CFTypeRef> values;

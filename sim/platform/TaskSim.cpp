@@ -49,30 +49,6 @@ ProcessID NSTask::processIdentifier() const {
   return state_->process ? state_->process->pid : 0;
 }
 
-namespace {
-std::string BaseName(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-}  // namespace
+std::vector<ProcessID> ProcListAllPids() { return World::current().processIDs(); }
 
-std::vector<ProcessID> ProcListAllPids() {
-  World& w = World::current();
-  std::vector<ProcessID> pids{1};  // launchd
-  for (const auto& a : w.apps)
-    if (!a->terminated) pids.push_back(a->pid);
-  for (const auto& p : w.processes)
-    if (p->running) pids.push_back(p->pid);
-  return pids;
-}
-
-std::optional<std::string> ProcName(ProcessID pid) {
-  World& w = World::current();
-  if (pid == 1) return "launchd";
-  for (const auto& a : w.apps)
-    if (!a->terminated && a->pid == pid)
-      return a->executablePath.empty() ? a->name : BaseName(a->executablePath);
-  for (const auto& p : w.processes)
-    if (p->running && p->pid == pid) return BaseName(p->path);
-  return std::nullopt;
-}
+std::optional<std::string> ProcName(ProcessID pid) { return World::current().processName(pid); }

@@ -135,6 +135,25 @@ void World::endProcess(const SimProcessPtr& p, int status, bool signalled) {
   processes.erase(std::remove(processes.begin(), processes.end(), p), processes.end());
 }
 
+std::vector<ProcessID> World::processIDs() const {
+  std::vector<ProcessID> pids{1};  // launchd
+  for (const auto& a : apps)
+    if (!a->terminated) pids.push_back(a->pid);
+  for (const auto& p : processes)
+    if (p->running) pids.push_back(p->pid);
+  return pids;
+}
+
+std::optional<std::string> World::processName(ProcessID pid) const {
+  if (pid == 1) return "launchd";
+  for (const auto& a : apps)
+    if (!a->terminated && a->pid == pid)
+      return a->executablePath.empty() ? a->name : BaseName(a->executablePath);
+  for (const auto& p : processes)
+    if (p->running && p->pid == pid) return BaseName(p->path);
+  return std::nullopt;
+}
+
 std::optional<PlistValue> World::CFPreferencesValue(const std::string& app,
                                                     const std::string& key) const {
   auto a = preferences.find(app);

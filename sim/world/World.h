@@ -384,6 +384,10 @@ class World {
   SimProcessPtr startProcess(const std::string& path, const std::vector<std::string>& args,
                              std::string* error);
   void endProcess(const SimProcessPtr& p, int status, bool signalled);
+  // Every process of the machine (launchd, the applications, running tools) and a
+  // process's name (its executable's file name), none when there is no such process.
+  std::vector<ProcessID> processIDs() const;
+  std::optional<std::string> processName(ProcessID pid) const;
 
   // ---- distributed notifications (between the program and the scripted apps)
   struct DistributedObserver {

@@ -32,6 +32,14 @@ std::string LogPath() {
   return NSHomeDirectory() + (debug ? "/Library/Logs/Mirelo-debug.log" : "/Library/Logs/Mirelo.log");
 }
 
+// The flags, width and precision of a conversion, without its length modifier and
+// conversion character: the value is passed at its widest.
+std::string WithoutLength(const std::string& conversion) {
+  std::string s = conversion.substr(0, conversion.size() - 1);
+  while (!s.empty() && std::string("lhzjtq").find(s.back()) != std::string::npos) s.pop_back();
+  return s;
+}
+
 // Formats one conversion with one argument, coercing the argument to what the
 // conversion expects so a mismatch cannot misread memory.
 std::string FormatOne(const std::string& conversion, const LogArg& a) {
@@ -44,12 +52,7 @@ std::string FormatOne(const std::string& conversion, const LogArg& a) {
                     : a.kind == LogArg::Kind::Unsigned ? static_cast<long long>(a.u)
                     : a.kind == LogArg::Kind::Real     ? static_cast<long long>(a.d)
                                                        : 0;
-      std::string s = conversion.substr(0, conversion.size() - 1);
-      // Drop length modifiers; the value is passed as long long.
-      while (!s.empty() && (s.back() == 'l' || s.back() == 'h' || s.back() == 'z' ||
-                            s.back() == 'j' || s.back() == 't' || s.back() == 'q'))
-        s.pop_back();
-      std::snprintf(buf, sizeof buf, (s + "lld").c_str(), v);
+      std::snprintf(buf, sizeof buf, (WithoutLength(conversion) + "lld").c_str(), v);
       return buf;
     }
     case 'u':
@@ -60,11 +63,7 @@ std::string FormatOne(const std::string& conversion, const LogArg& a) {
                              : a.kind == LogArg::Kind::Signed ? static_cast<unsigned long long>(a.i)
                              : a.kind == LogArg::Kind::Real   ? static_cast<unsigned long long>(a.d)
                                                               : 0;
-      std::string s = conversion.substr(0, conversion.size() - 1);
-      while (!s.empty() && (s.back() == 'l' || s.back() == 'h' || s.back() == 'z' ||
-                            s.back() == 'j' || s.back() == 't' || s.back() == 'q'))
-        s.pop_back();
-      std::snprintf(buf, sizeof buf, (s + "ll" + conv).c_str(), v);
+      std::snprintf(buf, sizeof buf, (WithoutLength(conversion) + "ll" + conv).c_str(), v);
       return buf;
     }
     case 'f':
