@@ -13,7 +13,8 @@ void BM_MainQueueBlocks(benchmark::State& state) {
   std::int64_t ran = 0;
   const int batch = 10000;
   for (auto _ : state) {
-    for (int i = 0; i < batch; ++i) DispatchMainAsync([&ran] { ++ran; });
+    for (int i = 0; i < batch; ++i)
+      DispatchMainAsync([&ran] { ++ran; });
     k.runUntil(k.now());
   }
   benchmark::DoNotOptimize(ran);

@@ -1,10 +1,11 @@
 #include "Machine.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "platform/Application.h"
 #include "platform/Process.h"
@@ -64,7 +65,8 @@ void Machine::launch(const std::vector<std::string>& arguments) {
   w.program.arguments.resize(1);
   w.program.arguments.insert(w.program.arguments.end(), arguments.begin(), arguments.end());
   std::string text;
-  for (const auto& a : arguments) text += " " + a;
+  for (const auto& a : arguments)
+    text += " " + a;
   w.transcript.add("Mirelo starts" + (text.empty() ? std::string() : ":" + text));
   NSApplication::shared().reset();
   RunProcessStartHooks();
@@ -73,7 +75,8 @@ void Machine::launch(const std::vector<std::string>& arguments) {
   w.program.runLimit = kernel_->now();
   std::vector<std::string> argv = w.program.arguments;
   std::vector<char*> pointers;
-  for (auto& a : argv) pointers.push_back(a.data());
+  for (auto& a : argv)
+    pointers.push_back(a.data());
   pointers.push_back(nullptr);
   try {
     ProgramMain(static_cast<int>(argv.size()), pointers.data());

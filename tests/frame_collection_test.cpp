@@ -59,8 +59,8 @@ TEST(FrameCollection, AScrubberIsAListEvenWhenItFitsAndItsItemsAreButtons) {
   Read r = ReadBar(m, app->pid);
   // The scrubber itself is of button size too, and so are its items.
   EXPECT_EQ(r.buttons, (std::vector<CGRect>{CGRect(10, 0, 72, 30), CGRect(100, 0, 300, 30),
-                                           CGRect(100, 0, 60, 30), CGRect(170, 0, 60, 30),
-                                           CGRect(240, 0, 60, 30)}));
+                                            CGRect(100, 0, 60, 30), CGRect(170, 0, 60, 30),
+                                            CGRect(240, 0, 60, 30)}));
   EXPECT_EQ(r.lists, std::vector<CGRect>{CGRect(100, 0, 300, 30)});
 }
 
@@ -108,7 +108,7 @@ TEST(FrameCollection, AnElementTallerThanTheBarIsNoButtonButIsWalked) {
   auto app = AppWithBar(m.world(), {tall, fits});
   Read r = ReadBar(m, app->pid);
   EXPECT_EQ(r.buttons, (std::vector<CGRect>{CGRect(20, 0, 60, 30), CGRect(300, -3, 200, 36),
-                                           CGRect(310, 0, 60, 30)}));
+                                            CGRect(310, 0, 60, 30)}));
 }
 
 TEST(FrameCollection, TopLevelElementsOutsideTheWidthLimitsAreNotWalked) {
@@ -148,7 +148,9 @@ TEST(FrameCollection, TreeHelpersFindTheFirstButtonAndDescribeTheTree) {
     EXPECT_EQ(FrameOf(button), CGRect(20, 0, 50, 30));
     std::string text;
     DescribeElement(top, 0, text);
-    EXPECT_EQ(text, "AXFunctionRowTopLevelElement (null) 0 835;AXGroup (null) 10 200;AXButton Play 20 50;");
+    EXPECT_EQ(
+        text,
+        "AXFunctionRowTopLevelElement (null) 0 835;AXGroup (null) 10 200;AXButton Play 20 50;");
   });
   m.runUntil(1);
 }

@@ -1,10 +1,11 @@
 // The simulator's kernel: virtual time, run loop order, background jobs and the baton.
+#include "kernel/Kernel.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "kernel/Kernel.h"
 #include "platform/Dispatch.h"
 
 using sim::Kernel;
@@ -65,8 +66,10 @@ TEST(Kernel, DelaysAreTruncatedToWholeNanoseconds) {
 TEST(Kernel, TimersAndBlocksInterleaveByTime) {
   Kernel k;
   std::vector<std::string> ran;
-  auto repeating = NSTimer::scheduledTimer(0.010, true, [&](NSTimer&) { ran.push_back(At(k, "tick")); });
-  auto once = NSTimer::scheduledTimer(0.015, false, [&](NSTimer&) { ran.push_back(At(k, "once")); });
+  auto repeating =
+      NSTimer::scheduledTimer(0.010, true, [&](NSTimer&) { ran.push_back(At(k, "tick")); });
+  auto once =
+      NSTimer::scheduledTimer(0.015, false, [&](NSTimer&) { ran.push_back(At(k, "once")); });
   // Due at 20 ms like the second tick, but scheduled first (the tick is scheduled
   // when the first one fires), so it runs first.
   DispatchMainAfter(0.020, [&] { ran.push_back(At(k, "block")); });
@@ -91,7 +94,7 @@ TEST(Kernel, InvalidatedTimersAndCancelledTasksNeverRun) {
   DispatchMainAfter(0.001, [&] { cancelled->cancel(); });
   DispatchMainAfter(0.025, [&] { timer->invalidate(); });
   k.runUntil(100 * kMs);
-  EXPECT_EQ(timerFires, 2);     // 10 and 20 ms, then invalidated at 25
+  EXPECT_EQ(timerFires, 2);  // 10 and 20 ms, then invalidated at 25
   EXPECT_EQ(cancelledRuns, 0);
   EXPECT_EQ(keptRuns, 1);
   EXPECT_EQ(selfStoppingFires, 2);
@@ -132,12 +135,12 @@ std::vector<std::string> InterleavedRun() {
 TEST(Kernel, BackgroundReadsInterleaveWithAMainTimerTheSameWayEveryRun) {
   std::vector<std::string> first = InterleavedRun();
   const std::vector<std::string> expected = {
-      "read0@0us",    "read1@1000us", "read2@2000us", "read3@3000us",
-      "timer@3500us", "read4@4000us", "read5@5000us", "read6@6000us",
-      "read7@7000us", "read8@8000us", "read9@9000us", "job done@10000us",
-      "result on main@10000us"};
+      "read0@0us",    "read1@1000us",     "read2@2000us",          "read3@3000us", "timer@3500us",
+      "read4@4000us", "read5@5000us",     "read6@6000us",          "read7@7000us", "read8@8000us",
+      "read9@9000us", "job done@10000us", "result on main@10000us"};
   EXPECT_EQ(first, expected);
-  for (int run = 0; run < 5; ++run) EXPECT_EQ(InterleavedRun(), first);
+  for (int run = 0; run < 5; ++run)
+    EXPECT_EQ(InterleavedRun(), first);
 }
 
 TEST(Kernel, ACostlyMainCallLetsDueBackgroundWorkRunButNoOtherMainWork) {

@@ -46,7 +46,8 @@ TEST(Launch, WithoutABarTheAlertShowsAfterTheLastLookAndTheProgramEnds) {
   m.runUntil(40);
   EXPECT_TRUE(m.exited());
   EXPECT_EQ(m.exitStatus(), 0);
-  auto alerts = m.transcript().matching("alert “没有找到 Touch Bar” / “Mirelo 只能在带 Touch Bar 的 MacBook Pro 上使用。”");
+  auto alerts = m.transcript().matching(
+      "alert “没有找到 Touch Bar” / “Mirelo 只能在带 Touch Bar 的 MacBook Pro 上使用。”");
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].rfind("   30.000", 0), 0u) << alerts[0];
 }
@@ -79,7 +80,8 @@ TEST(Launch, TheStartSetsUpTheBarAndTheConnection) {
   // Global monitors for moves and keys, a local one for the panel's events, and the
   // observer of the hold notification.
   int global = 0, local = 0;
-  for (const auto& mon : w.program.monitors) (mon->global ? global : local)++;
+  for (const auto& mon : w.program.monitors)
+    (mon->global ? global : local)++;
   EXPECT_EQ(global, 2);
   EXPECT_EQ(local, 1);
   ASSERT_EQ(w.distributedObservers.size(), 1u);
@@ -132,19 +134,36 @@ struct LoginCase {
 TEST(Launch, TheLoginItemCommandLogsOneLineAndExits) {
   const std::string bundle = "/Applications/Mirelo.app";
   const std::vector<LoginCase> cases = {
-      {{"--login-item"}, SMAppServiceStatus::Enabled, "enable", "login item status for BUNDLE: enabled",
+      {{"--login-item"},
+       SMAppServiceStatus::Enabled,
+       "enable",
+       "login item status for BUNDLE: enabled",
        SMAppServiceStatus::Enabled},
-      {{"--login-item", "status"}, SMAppServiceStatus::NotRegistered, "enable",
-       "login item status for BUNDLE: not registered", SMAppServiceStatus::NotRegistered},
-      {{"--login-item", "sideways"}, SMAppServiceStatus::RequiresApproval, "enable",
-       "login item sideways for BUNDLE: requires approval", SMAppServiceStatus::RequiresApproval},
-      {{"--login-item", "on"}, SMAppServiceStatus::NotRegistered, "enable",
-       "login item on for BUNDLE: enabled", SMAppServiceStatus::Enabled},
-      {{"--login-item", "on"}, SMAppServiceStatus::NotRegistered, "fail",
+      {{"--login-item", "status"},
+       SMAppServiceStatus::NotRegistered,
+       "enable",
+       "login item status for BUNDLE: not registered",
+       SMAppServiceStatus::NotRegistered},
+      {{"--login-item", "sideways"},
+       SMAppServiceStatus::RequiresApproval,
+       "enable",
+       "login item sideways for BUNDLE: requires approval",
+       SMAppServiceStatus::RequiresApproval},
+      {{"--login-item", "on"},
+       SMAppServiceStatus::NotRegistered,
+       "enable",
+       "login item on for BUNDLE: enabled",
+       SMAppServiceStatus::Enabled},
+      {{"--login-item", "on"},
+       SMAppServiceStatus::NotRegistered,
+       "fail",
        "login item on for BUNDLE: not registered, error: The operation couldn’t be completed.",
        SMAppServiceStatus::NotRegistered},
-      {{"--login-item", "off"}, SMAppServiceStatus::Enabled, "enable",
-       "login item off for BUNDLE: not registered", SMAppServiceStatus::NotRegistered},
+      {{"--login-item", "off"},
+       SMAppServiceStatus::Enabled,
+       "enable",
+       "login item off for BUNDLE: not registered",
+       SMAppServiceStatus::NotRegistered},
   };
   for (const auto& c : cases) {
     sim::Machine m;
@@ -230,22 +249,25 @@ struct ToggleCase {
   std::string onUnregister;
   SMAppServiceStatus after;
   bool checked;
-  const char* logLine;          // "" for none
+  const char* logLine;  // "" for none
   bool opensSettings;
   bool alert;
 };
 
 TEST(Launch, TheLoginItemMenuSwitchesAndKeepsTheCheckMarkOnTheRealStatus) {
   const std::vector<ToggleCase> cases = {
-      {SMAppServiceStatus::Enabled, "enable", "ok", SMAppServiceStatus::NotRegistered, false, "", false, false},
-      {SMAppServiceStatus::NotRegistered, "enable", "ok", SMAppServiceStatus::Enabled, true, "", false, false},
+      {SMAppServiceStatus::Enabled, "enable", "ok", SMAppServiceStatus::NotRegistered, false, "",
+       false, false},
+      {SMAppServiceStatus::NotRegistered, "enable", "ok", SMAppServiceStatus::Enabled, true, "",
+       false, false},
       {SMAppServiceStatus::RequiresApproval, "requireApproval", "ok",
        SMAppServiceStatus::RequiresApproval, false,
        "launch at login could not be turned on: Operation not permitted", true, true},
       {SMAppServiceStatus::NotRegistered, "fail", "ok", SMAppServiceStatus::NotRegistered, false,
        "launch at login could not be turned on: The operation couldn’t be completed.", false, true},
       {SMAppServiceStatus::Enabled, "enable", "fail", SMAppServiceStatus::Enabled, true,
-       "launch at login could not be turned off: The operation couldn’t be completed.", false, true},
+       "launch at login could not be turned off: The operation couldn’t be completed.", false,
+       true},
   };
   for (const auto& c : cases) {
     sim::Machine m;
@@ -258,9 +280,12 @@ TEST(Launch, TheLoginItemMenuSwitchesAndKeepsTheCheckMarkOnTheRealStatus) {
     SCOPED_TRACE(c.logLine);
     EXPECT_EQ(m.world().loginItem.status, c.after);
     EXPECT_EQ(Delegate()->loginItem->state() == NSControlStateValueOn, c.checked);
-    if (*c.logLine) EXPECT_TRUE(LogHas(m, c.logLine));
-    else EXPECT_FALSE(LogHas(m, "launch at login could not be"));
-    EXPECT_EQ(m.transcript().contains("opened the system settings at the login items"), c.opensSettings);
+    if (*c.logLine)
+      EXPECT_TRUE(LogHas(m, c.logLine));
+    else
+      EXPECT_FALSE(LogHas(m, "launch at login could not be"));
+    EXPECT_EQ(m.transcript().contains("opened the system settings at the login items"),
+              c.opensSettings);
     EXPECT_EQ(m.transcript().contains("alert “"), c.alert);
   }
 }

@@ -1,11 +1,12 @@
 // The program's log: line format, the file it goes to, and what happens when the file
 // cannot be opened.
+#include "app/Log.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "app/Log.h"
 #include "support/SimFixture.h"
 #include "support/TempDir.h"
 
@@ -27,7 +28,8 @@ TEST(Log, FormatsPrintfConversionsAndTextPlaceholders) {
       {FormatLog("bar at %.1f", {std::string("text")}), "bar at 0.0"},  // a mismatch reads as 0
       {FormatLog("%@ and %@", {"one"}), "one and (missing)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.line, c.expected);
+  for (const auto& c : cases)
+    EXPECT_EQ(c.line, c.expected);
 }
 
 TEST(Log, TheFileIsTruncatedAtFirstUseAndLinesAreStampedAndFlushed) {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/Image.h"
-#include "support/TempDir.h"
 #include "scenario/MireloSim.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using sim::scenario::ParseSimOptions;

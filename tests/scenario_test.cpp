@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "Machine.h"
-#include "support/TempDir.h"
 #include "platform/Events.h"
 #include "scenario/BuiltIn.h"
 #include "scenario/JsonReader.h"
 #include "scenario/MireloSim.h"
 #include "scenario/ScriptFile.h"
 #include "scenario/WorldFile.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace sim::scenario;

@@ -9,10 +9,10 @@
 
 #include "platform/Accessibility.h"
 #include "platform/Events.h"
-#include "platform/Task.h"
-#include "platform/TouchBar.h"
 #include "platform/Notifications.h"
 #include "platform/PlistJson.h"
+#include "platform/Task.h"
+#include "platform/TouchBar.h"
 #include "platform/UserDefaults.h"
 #include "support/SimFixture.h"
 
@@ -183,18 +183,21 @@ TEST(SimTouchBar, AScrubberFollowsTheFingerAndItsItemsMoveUnlessItIgnoresStrokes
       auto app = AXUIElementCreateApplication(p.player->pid);
       CFTypeRef tops, children, position;
       ASSERT_EQ(AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &tops), 0);
-      ASSERT_EQ(AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children), 0);
+      ASSERT_EQ(AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children),
+                0);
       CFTypeRef list = children->at(1);
       CFTypeRef items;
       ASSERT_EQ(AXUIElementCopyAttributeValue(list->elementValue(), "AXChildren", &items), 0);
-      ASSERT_EQ(AXUIElementCopyAttributeValue(items->at(0)->elementValue(), "AXPosition", &position), 0);
+      ASSERT_EQ(
+          AXUIElementCopyAttributeValue(items->at(0)->elementValue(), "AXPosition", &position), 0);
       ASSERT_TRUE(AXValueGetValue(position, kAXValueCGPointType, out));
     };
     p.onMain([&] { readFirstItem(&before); });
     p.onMain([&] {
       auto& bar = p.m.world().bar;
       bar.touch(1, 1, 500);
-      for (double x = 490; x >= 300; x -= 10) bar.touch(1, 6, x);  // 200 points to the left
+      for (double x = 490; x >= 300; x -= 10)
+        bar.touch(1, 6, x);  // 200 points to the left
       bar.touch(1, 2, 300);
     });
     p.onMain([&] { readFirstItem(&after); });
@@ -256,7 +259,8 @@ TEST(SimTouchBar, AClearedPresentedBarShowsTheBarBeneath) {
       a->layer()->setBackgroundColor(CGColor::clear());
       a->layer()->setOpaque(false);
       for (const auto& s : a->subviews())
-        if (s.get() != delegate->view.get() && !delegate->view->isDescendantOf(s.get())) s->setHidden(true);
+        if (s.get() != delegate->view.get() && !delegate->view->isDescendantOf(s.get()))
+          s->setHidden(true);
     }
     delegate->view->window()->setOpaque(false);
     delegate->view->window()->setBackgroundColor(CGColor::clear());
@@ -354,8 +358,10 @@ TEST(SimAccessibility, AListOfAHundredThousandItemsIsReadWithoutBuildingThem) {
     long lo = 0, hi = CFArrayGetCount(items);
     while (lo < hi) {
       long mid = (lo + hi) / 2;
-      if (frameOf(items->at(mid)).maxX() > 5000) hi = mid;
-      else lo = mid + 1;
+      if (frameOf(items->at(mid)).maxX() > 5000)
+        hi = mid;
+      else
+        lo = mid + 1;
     }
     EXPECT_EQ(lo, 60);  // item 60 spans 5000 ... 5070
     EXPECT_LE(p.m.world().accessibilityRequests - before, 2u * 17u);
@@ -485,7 +491,8 @@ TEST(SimInput, AtTheBottomEdgeTheMouseStillReportsDownwardMotion) {
     });
     m.world().program.launched = true;
     m.world().input.location = {700, 5};
-    for (int i = 0; i < 4; ++i) m.world().movePointer(0, 10);
+    for (int i = 0; i < 4; ++i)
+      m.world().movePointer(0, 10);
   });
   m.runUntil(0.1);
   ASSERT_EQ(seen.size(), 4u);
@@ -584,9 +591,12 @@ TEST(SimDefaults, ReadsConvertAsThePlatformDoesAndWritesAreAnnounced) {
       std::optional<std::string> asString;
     };
     const std::vector<Case> cases = {
-        {PlistValue("YES"), true, 0, "YES"},  {PlistValue("no"), false, 0, "no"},
-        {PlistValue("2.5"), true, 2.5, "2.5"}, {PlistValue(0), false, 0, "0"},
-        {PlistValue(8), true, 8, "8"},         {PlistValue(true), true, 1, "1"},
+        {PlistValue("YES"), true, 0, "YES"},
+        {PlistValue("no"), false, 0, "no"},
+        {PlistValue("2.5"), true, 2.5, "2.5"},
+        {PlistValue(0), false, 0, "0"},
+        {PlistValue(8), true, 8, "8"},
+        {PlistValue(true), true, 1, "1"},
         {PlistValue(PlistArray{}), false, 0, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -596,8 +606,8 @@ TEST(SimDefaults, ReadsConvertAsThePlatformDoesAndWritesAreAnnounced) {
       EXPECT_DOUBLE_EQ(d.doubleForKey("Key"), c.asDouble);
       EXPECT_EQ(d.stringForKey("Key"), c.asString);
     }
-    NSNotificationCenter::defaultCenter().addObserver(
-        NSUserDefaultsDidChangeNotification, [&](const NSNotification&) { ++announced; });
+    NSNotificationCenter::defaultCenter().addObserver(NSUserDefaultsDidChangeNotification,
+                                                      [&](const NSNotification&) { ++announced; });
     d.setBool(true, "Other");
     // Changes are announced on the main queue, after the writes' own turn.
     EXPECT_EQ(announced, 0);

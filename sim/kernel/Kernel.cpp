@@ -53,13 +53,17 @@ Kernel& Kernel::current() {
   return *gCurrent;
 }
 
-bool Kernel::exists() { return gCurrent != nullptr; }
+bool Kernel::exists() {
+  return gCurrent != nullptr;
+}
 
 double Kernel::referenceSeconds() const {
   return kStartReferenceSeconds + static_cast<double>(now_) / 1e9;
 }
 
-double Kernel::mediaSeconds() const { return kStartMediaSeconds + static_cast<double>(now_) / 1e9; }
+double Kernel::mediaSeconds() const {
+  return kStartMediaSeconds + static_cast<double>(now_) / 1e9;
+}
 
 void Kernel::push(std::vector<Item>& heap, Item item) {
   std::lock_guard lock(queueMutex_);
@@ -194,7 +198,9 @@ void Kernel::fire(const std::shared_ptr<Signal>& signal) {
   signal->waiters_.clear();
 }
 
-bool Kernel::idle() const { return main_.empty() && background_.empty(); }
+bool Kernel::idle() const {
+  return main_.empty() && background_.empty();
+}
 
 void Kernel::runUntil(Nanos until) {
   while (!stopped_) {
@@ -230,7 +236,8 @@ void Kernel::shutdown() {
   // Unwind whatever is still parked, then end every thread.
   shuttingDown_ = true;
   for (auto& w : workers_) {
-    bool isIdle = std::find(idleWorkers_.begin(), idleWorkers_.end(), w.get()) != idleWorkers_.end();
+    bool isIdle =
+        std::find(idleWorkers_.begin(), idleWorkers_.end(), w.get()) != idleWorkers_.end();
     if (!isIdle) {
       w->go.release();
       back_.acquire();

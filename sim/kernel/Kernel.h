@@ -67,7 +67,9 @@ class Kernel {
   // `cancelled`, when given, is checked just before the block would run.
   void atMain(Nanos when, std::function<void()> block,
               std::shared_ptr<std::atomic<bool>> cancelled = nullptr);
-  void afterMain(Nanos delay, std::function<void()> block) { atMain(now_ + delay, std::move(block)); }
+  void afterMain(Nanos delay, std::function<void()> block) {
+    atMain(now_ + delay, std::move(block));
+  }
   // A background job, started on a worker thread at the current virtual time.
   void startJob(std::function<void()> job);
   // A change of the simulated world at a virtual time; it runs on whichever thread

@@ -15,10 +15,10 @@ using sim::World;
 
 struct AXUIElement {
   ProcessID pid = 0;
-  ElementPtr node;                      // none: the application element
-  long item = -1;                       // a generated item of `node`
-  std::vector<ElementPtr> scrollers;    // scrollable ancestors: their offsets move it
-  float timeout = 0;                    // seconds; 0: the system's default
+  ElementPtr node;                    // none: the application element
+  long item = -1;                     // a generated item of `node`
+  std::vector<ElementPtr> scrollers;  // scrollable ancestors: their offsets move it
+  float timeout = 0;                  // seconds; 0: the system's default
 };
 
 namespace {
@@ -44,7 +44,8 @@ AXUIElementRef Descendant(const AXUIElementRef& parent, const ElementPtr& child)
 // The element's rectangle on the bar now.
 CGRect LiveFrame(const AXUIElement& e) {
   double shift = 0;
-  for (const auto& s : e.scrollers) shift -= s->offset;
+  for (const auto& s : e.scrollers)
+    shift -= s->offset;
   CGRect f = e.item >= 0 ? e.node->itemFrame(e.item) : e.node->frame;
   return f.offsetBy(shift, 0);
 }
@@ -92,7 +93,8 @@ std::vector<ElementPtr> TopLevelElements(const sim::SimApp& app) {
   }
   if (app.modalBar && app.modalPresented) out.push_back(app.modalBar);
   if (app.bar && w.bar.baseApp().get() == &app) out.push_back(app.bar);
-  for (const auto& t : app.trayItems) out.push_back(t);
+  for (const auto& t : app.trayItems)
+    out.push_back(t);
   return out;
 }
 
@@ -106,7 +108,8 @@ CFTypeRef ChildrenOf(const AXUIElementRef& e) {
     });
   }
   std::vector<CFTypeRef> values;
-  for (const auto& c : n->children) values.push_back(CFValue::element(Descendant(e, c)));
+  for (const auto& c : n->children)
+    values.push_back(CFValue::element(Descendant(e, c)));
   return CFValue::array(std::move(values));
 }
 
@@ -166,7 +169,9 @@ std::vector<std::string> ActionsOf(const AXUIElement& e) {
 
 }  // namespace
 
-bool AXIsProcessTrusted() { return World::current().trusted; }
+bool AXIsProcessTrusted() {
+  return World::current().trusted;
+}
 
 bool AXIsProcessTrustedWithOptions(bool prompt) {
   World& w = World::current();
@@ -231,7 +236,8 @@ AXError AXUIElementCopyActionNames(const AXUIElementRef& element, CFTypeRef* nam
   if (!app) return error;
   std::vector<CFTypeRef> values;
   if (element->node)
-    for (const auto& a : ActionsOf(*element)) values.push_back(CFValue::string(a));
+    for (const auto& a : ActionsOf(*element))
+      values.push_back(CFValue::string(a));
   *names = CFValue::array(std::move(values));
   return kAXErrorSuccess;
 }
@@ -247,7 +253,7 @@ AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::strin
   World& w = World::current();
   Element& n = *element->node;
   std::string title = element->item >= 0 ? n.itemTitlePrefix + std::to_string(element->item + 1)
-                      : !n.title.empty()   ? n.title
+                      : !n.title.empty() ? n.title
                       : !n.description.empty() ? n.description
                                                : n.name;
   w.transcript.add(app->name + ": “" + title + "” " + (action == "AXPress" ? "pressed" : action) +

@@ -3,9 +3,9 @@
 #include <fstream>
 
 #include "platform/Dispatch.h"
-#include "platform/Process.h"
 #include "platform/Notifications.h"
 #include "platform/PlistJson.h"
+#include "platform/Process.h"
 #include "platform/SimProcess.h"
 #include "platform/UserDefaults.h"
 #include "world/World.h"
@@ -18,7 +18,8 @@ class SimUserDefaults : public NSUserDefaults {
  public:
   void registerDefaults(const PlistDict& defaults) override {
     bind();
-    for (const auto& [k, v] : defaults) registered_[k] = v;
+    for (const auto& [k, v] : defaults)
+      registered_[k] = v;
   }
 
   std::optional<PlistValue> objectForKey(const std::string& key) const override {
@@ -65,7 +66,8 @@ class SimUserDefaults : public NSUserDefaults {
   bool save() {
     World& world = World::current();
     nlohmann::json json = nlohmann::json::object();
-    for (const auto& [k, v] : stored_) json[k] = sim::PlistToJson(v);
+    for (const auto& [k, v] : stored_)
+      json[k] = sim::PlistToJson(v);
     std::ofstream out(world.defaultsPath(), std::ios::trunc);
     if (!out) return false;
     out << json.dump(2) << "\n";
@@ -112,4 +114,6 @@ std::optional<PlistValue> CFPreferencesCopyAppValue(const std::string& key,
   return it->second;
 }
 
-bool CFPreferencesAppSynchronize(const std::string&) { return true; }
+bool CFPreferencesAppSynchronize(const std::string&) {
+  return true;
+}

@@ -8,8 +8,12 @@
 
 using sim::Kernel;
 
-double CFAbsoluteTimeGetCurrent() { return Kernel::current().referenceSeconds(); }
-double CACurrentMediaTime() { return Kernel::current().mediaSeconds(); }
+double CFAbsoluteTimeGetCurrent() {
+  return Kernel::current().referenceSeconds();
+}
+double CACurrentMediaTime() {
+  return Kernel::current().mediaSeconds();
+}
 
 void DispatchMainAsync(std::function<void()> block) {
   Kernel& k = Kernel::current();
@@ -31,7 +35,9 @@ void DispatchGlobalAsync(DispatchQoS, std::function<void()> block) {
   Kernel::current().startJob(std::move(block));
 }
 
-bool IsMainThread() { return Kernel::current().isMainThread(); }
+bool IsMainThread() {
+  return Kernel::current().isMainThread();
+}
 
 void RequireMainThread(const char* facility) {
   if (Kernel::current().isMainThread()) return;
@@ -39,7 +45,9 @@ void RequireMainThread(const char* facility) {
   std::abort();
 }
 
-void ThreadSleep(double seconds) { Kernel::current().spend(sim::SecondsToNanos(seconds)); }
+void ThreadSleep(double seconds) {
+  Kernel::current().spend(sim::SecondsToNanos(seconds));
+}
 
 namespace {
 // Schedules the k-th fire of a timer; fire times are computed from the start so a
@@ -57,7 +65,8 @@ void ScheduleFire(const std::shared_ptr<NSTimer>& timer, sim::Nanos start, std::
       double interval = timer->timeInterval();
       if (interval > 0) {
         double elapsed = static_cast<double>(kk.now() - start) / 1e9;
-        next = std::max<std::int64_t>(next, static_cast<std::int64_t>(std::floor(elapsed / interval)) + 1);
+        next = std::max<std::int64_t>(
+            next, static_cast<std::int64_t>(std::floor(elapsed / interval)) + 1);
       }
       ScheduleFire(timer, start, next);
     }

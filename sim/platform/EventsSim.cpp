@@ -10,9 +10,15 @@
 
 using sim::World;
 
-CGPoint NSEvent::mouseLocation() { return World::current().input.location; }
-std::uint64_t NSEvent::pressedMouseButtons() { return World::current().input.buttons; }
-std::uint64_t NSEvent::modifierFlagsNow() { return World::current().input.modifiers; }
+CGPoint NSEvent::mouseLocation() {
+  return World::current().input.location;
+}
+std::uint64_t NSEvent::pressedMouseButtons() {
+  return World::current().input.buttons;
+}
+std::uint64_t NSEvent::modifierFlagsNow() {
+  return World::current().input.modifiers;
+}
 
 ObserverToken NSEvent::addGlobalMonitorForEventsMatchingMask(
     NSEventMask mask, std::function<void(const NSEvent&)> handler) {
@@ -50,9 +56,10 @@ void NSEvent::removeMonitor(const ObserverToken& monitor) {
 double CGEventSourceSecondsSinceLastEventType(std::uint32_t, std::uint32_t eventType) {
   World& w = World::current();
   double now = w.kernel.referenceSeconds();
-  double last = eventType == kCGEventKeyDown        ? w.input.lastKeyDown
-                : eventType == kCGEventFlagsChanged ? w.input.lastFlagsChanged
-                                                    : std::max(w.input.lastKeyDown, w.input.lastFlagsChanged);
+  double last = eventType == kCGEventKeyDown ? w.input.lastKeyDown
+                : eventType == kCGEventFlagsChanged
+                    ? w.input.lastFlagsChanged
+                    : std::max(w.input.lastKeyDown, w.input.lastFlagsChanged);
   return std::max(0.0, now - last);
 }
 

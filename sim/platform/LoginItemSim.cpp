@@ -8,10 +8,14 @@ using sim::World;
 namespace {
 const char* StatusName(SMAppServiceStatus s) {
   switch (s) {
-    case SMAppServiceStatus::NotRegistered: return "not registered";
-    case SMAppServiceStatus::Enabled: return "enabled";
-    case SMAppServiceStatus::RequiresApproval: return "requires approval";
-    case SMAppServiceStatus::NotFound: return "not found";
+    case SMAppServiceStatus::NotRegistered:
+      return "not registered";
+    case SMAppServiceStatus::Enabled:
+      return "enabled";
+    case SMAppServiceStatus::RequiresApproval:
+      return "requires approval";
+    case SMAppServiceStatus::NotFound:
+      return "not found";
   }
   return "unknown";
 }
@@ -22,7 +26,9 @@ SMAppService& SMAppService::mainAppService() {
   return service;
 }
 
-SMAppServiceStatus SMAppService::status() const { return World::current().loginItem.status; }
+SMAppServiceStatus SMAppService::status() const {
+  return World::current().loginItem.status;
+}
 
 bool SMAppService::registerAndReturnError(std::string* error) {
   World& w = World::current();

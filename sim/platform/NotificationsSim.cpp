@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/Dispatch.h"
-#include "platform/Process.h"
 #include "platform/Notifications.h"
+#include "platform/Process.h"
 #include "platform/SimProcess.h"
 #include "world/World.h"
 
@@ -55,8 +55,7 @@ SimCenter& DefaultCenter() {
 class SimDistributedCenter : public NSDistributedNotificationCenter {
  public:
   ObserverToken addObserver(const std::string& name, std::optional<std::string> object,
-                            NSNotificationSuspensionBehavior,
-                            NotificationBlock block) override {
+                            NSNotificationSuspensionBehavior, NotificationBlock block) override {
     auto o = std::make_shared<World::DistributedObserver>();
     o->name = name;
     o->object = std::move(object);
@@ -79,8 +78,7 @@ class SimDistributedCenter : public NSDistributedNotificationCenter {
     list.erase(it);
   }
 
-  void postNotificationName(const std::string& name, const std::string& object,
-                            bool) override {
+  void postNotificationName(const std::string& name, const std::string& object, bool) override {
     World::current().postDistributed(name, object, "Mirelo");
   }
 };

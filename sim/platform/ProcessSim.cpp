@@ -21,10 +21,13 @@ bool OnProcessStart(std::function<void()> reset) {
 }
 
 void sim::RunProcessStartHooks() {
-  for (auto& hook : Hooks()) hook();
+  for (auto& hook : Hooks())
+    hook();
 }
 
-std::vector<std::string> ProcessArguments() { return World::current().program.arguments; }
+std::vector<std::string> ProcessArguments() {
+  return World::current().program.arguments;
+}
 
 std::optional<std::string> ProcessEnvironment(const std::string& name) {
   const auto& env = World::current().program.environment;
@@ -33,13 +36,21 @@ std::optional<std::string> ProcessEnvironment(const std::string& name) {
   return it->second;
 }
 
-ProcessID ProcessIdentifier() { return World::current().program.pid; }
+ProcessID ProcessIdentifier() {
+  return World::current().program.pid;
+}
 
-std::string NSHomeDirectory() { return World::current().home.string(); }
+std::string NSHomeDirectory() {
+  return World::current().home.string();
+}
 
-std::string NSTemporaryDirectory() { return (World::current().home / "tmp").string(); }
+std::string NSTemporaryDirectory() {
+  return (World::current().home / "tmp").string();
+}
 
-std::string MainBundlePath() { return World::current().program.bundlePath; }
+std::string MainBundlePath() {
+  return World::current().program.bundlePath;
+}
 
 void ExitProcess(int status) {
   World& world = World::current();

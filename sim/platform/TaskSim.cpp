@@ -34,7 +34,9 @@ void NSTask::terminate() {
   World::current().endProcess(p, 15, true);
 }
 
-bool NSTask::isRunning() const { return state_->process && state_->process->running; }
+bool NSTask::isRunning() const {
+  return state_->process && state_->process->running;
+}
 
 int NSTask::terminationStatus() const {
   return state_->process && !state_->process->running ? state_->process->status : 0;
@@ -49,6 +51,10 @@ ProcessID NSTask::processIdentifier() const {
   return state_->process ? state_->process->pid : 0;
 }
 
-std::vector<ProcessID> ProcListAllPids() { return World::current().processIDs(); }
+std::vector<ProcessID> ProcListAllPids() {
+  return World::current().processIDs();
+}
 
-std::optional<std::string> ProcName(ProcessID pid) { return World::current().processName(pid); }
+std::optional<std::string> ProcName(ProcessID pid) {
+  return World::current().processName(pid);
+}

@@ -45,8 +45,7 @@ class SimFunctionRow : public NSFunctionRow {
 
 }  // namespace
 
-void NSTouchBar::presentSystemModalTouchBar(const std::shared_ptr<NSTouchBar>& bar,
-                                            std::int64_t,
+void NSTouchBar::presentSystemModalTouchBar(const std::shared_ptr<NSTouchBar>& bar, std::int64_t,
                                             const std::optional<std::string>& trayID) {
   RequireMainThread("NSTouchBar.presentSystemModalTouchBar");
   if (!bar || !World::current().bar.privateMethods) return;
@@ -95,12 +94,15 @@ void DFRFoundationPostEventWithMouseActivity(std::int64_t activity, CGPoint poin
   World::current().bar.touch(0, activity, point.x);
 }
 
-std::int64_t DFRGetStatus() { return World::current().bar.status(); }
+std::int64_t DFRGetStatus() {
+  return World::current().bar.status();
+}
 
 void DFRSystemModalShowsCloseBoxWhenFrontMost(bool shows) {
   World& w = World::current();
   if (w.bar.closeBoxShown != shows)
-    w.transcript.add(shows ? "system-modal bars show a close box" : "system-modal bars show no close box");
+    w.transcript.add(shows ? "system-modal bars show a close box"
+                           : "system-modal bars show no close box");
   w.bar.closeBoxShown = shows;
 }
 
@@ -108,7 +110,9 @@ void DFRElementSetControlStripPresenceForIdentifier(const std::string& identifie
   World::current().bar.setTrayPresence(identifier, present);
 }
 
-DFRBrightnessClientRef DFRBrightnessClientCreate() { return std::make_shared<int>(1); }
+DFRBrightnessClientRef DFRBrightnessClientCreate() {
+  return std::make_shared<int>(1);
+}
 
 std::optional<PlistDict> DFRBrightnessClientCopyProperty(const DFRBrightnessClientRef& client,
                                                          const std::string& property) {
@@ -116,7 +120,9 @@ std::optional<PlistDict> DFRBrightnessClientCopyProperty(const DFRBrightnessClie
   return PlistDict{{"NitsPhysical", PlistValue(World::current().bar.nits)}};
 }
 
-CGSConnectionID CGSMainConnectionID() { return 0x5a0b; }
+CGSConnectionID CGSMainConnectionID() {
+  return 0x5a0b;
+}
 
 CGError CGSSetConnectionProperty(CGSConnectionID connection, CGSConnectionID target,
                                  const std::string& key, const PlistValue& value) {

@@ -58,10 +58,18 @@ class SimRunningApplication : public NSRunningApplication {
     auto a = app_.lock();
     return a && World::exists() && World::current().frontmost == a;
   }
-  bool hide() override { return act([](World& w, const SimAppPtr& a) { w.hide(a); }); }
-  bool unhide() override { return act([](World& w, const SimAppPtr& a) { w.unhide(a); }); }
-  bool activate() override { return act([](World& w, const SimAppPtr& a) { w.activate(a); }); }
-  bool terminate() override { return act([](World& w, const SimAppPtr& a) { w.quit(a); }); }
+  bool hide() override {
+    return act([](World& w, const SimAppPtr& a) { w.hide(a); });
+  }
+  bool unhide() override {
+    return act([](World& w, const SimAppPtr& a) { w.unhide(a); });
+  }
+  bool activate() override {
+    return act([](World& w, const SimAppPtr& a) { w.activate(a); });
+  }
+  bool terminate() override {
+    return act([](World& w, const SimAppPtr& a) { w.quit(a); });
+  }
   bool forceTerminate() override { return terminate(); }
 
  private:
@@ -199,7 +207,9 @@ void NSApplication::terminate() {
   ExitProcess(0);
 }
 
-void BackendApplicationTerminate() { NSApplication::shared().terminate(); }
+void BackendApplicationTerminate() {
+  NSApplication::shared().terminate();
+}
 
 // ---- alerts
 
@@ -220,7 +230,8 @@ NSModalResponse NSAlert::runModal() {
     if (it != titles.end()) chosen = static_cast<std::size_t>(it - titles.begin());
   }
   std::string buttons;
-  for (const auto& t : titles) buttons += (buttons.empty() ? "" : ", ") + ("“" + t + "”");
+  for (const auto& t : titles)
+    buttons += (buttons.empty() ? "" : ", ") + ("“" + t + "”");
   w.transcript.add("alert “" + messageText + "” / “" + informativeText + "” [" + buttons +
                    "] answered “" + titles[chosen] + "”");
   return NSAlertFirstButtonReturn + static_cast<NSModalResponse>(chosen);

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/Image.h"

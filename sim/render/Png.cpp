@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -75,7 +75,8 @@ bool WritePng(const PngOutput& output, int width, int height, int colorType, boo
                colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_write_info(png, info);
   if (alphaFirst) png_set_swap_alpha(png);  // ARGB in memory
-  for (int y = 0; y < height; ++y) png_write_row(png, row(y));
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, row(y));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;

@@ -422,7 +422,8 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
   if (root.has("costs")) {
     Node c = root["costs"];
     c.expectObject({"accessibilityRead", "capture", "toolRun"});
-    entry.costs.accessibilityRead = c.nonNegative("accessibilityRead", entry.costs.accessibilityRead);
+    entry.costs.accessibilityRead =
+        c.nonNegative("accessibilityRead", entry.costs.accessibilityRead);
     entry.costs.capture = c.nonNegative("capture", entry.costs.capture);
     entry.costs.toolRun = c.nonNegative("toolRun", entry.costs.toolRun);
   }
@@ -433,9 +434,9 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
       std::string s =
           l["status"].oneOf({"notRegistered", "enabled", "requiresApproval", "notFound"});
       entry.loginItem.status = s == "enabled"            ? SMAppServiceStatus::Enabled
-                              : s == "requiresApproval" ? SMAppServiceStatus::RequiresApproval
-                              : s == "notFound"         ? SMAppServiceStatus::NotFound
-                                                        : SMAppServiceStatus::NotRegistered;
+                               : s == "requiresApproval" ? SMAppServiceStatus::RequiresApproval
+                               : s == "notFound"         ? SMAppServiceStatus::NotFound
+                                                         : SMAppServiceStatus::NotRegistered;
     }
     if (l.has("onRegister"))
       entry.loginItem.onRegister = l["onRegister"].oneOf({"enable", "requireApproval", "fail"});

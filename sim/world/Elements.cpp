@@ -7,16 +7,26 @@ namespace sim {
 
 const char* AXRoleOf(ElementKind kind) {
   switch (kind) {
-    case ElementKind::TopLevel: return "AXFunctionRowTopLevelElement";
-    case ElementKind::Group: return "AXGroup";
-    case ElementKind::Button: return "AXButton";
-    case ElementKind::StaticText: return "AXStaticText";
-    case ElementKind::Scrubber: return "AXScrubber";
-    case ElementKind::ScrollArea: return "AXScrollArea";
-    case ElementKind::List: return "AXList";
-    case ElementKind::Collection: return "AXCollection";
-    case ElementKind::Slider: return "AXSlider";
-    case ElementKind::DisclosureTriangle: return "AXDisclosureTriangle";
+    case ElementKind::TopLevel:
+      return "AXFunctionRowTopLevelElement";
+    case ElementKind::Group:
+      return "AXGroup";
+    case ElementKind::Button:
+      return "AXButton";
+    case ElementKind::StaticText:
+      return "AXStaticText";
+    case ElementKind::Scrubber:
+      return "AXScrubber";
+    case ElementKind::ScrollArea:
+      return "AXScrollArea";
+    case ElementKind::List:
+      return "AXList";
+    case ElementKind::Collection:
+      return "AXCollection";
+    case ElementKind::Slider:
+      return "AXSlider";
+    case ElementKind::DisclosureTriangle:
+      return "AXDisclosureTriangle";
   }
   return "AXUnknown";
 }
@@ -29,11 +39,14 @@ bool IsScrollable(ElementKind kind) {
 double Element::contentWidth() const {
   double w = 0;
   if (itemCount > 0) w = itemStart + itemCount * (itemWidth + itemGap) - itemGap + itemStart;
-  for (const auto& c : children) w = std::max(w, c->frame.maxX() - frame.minX());
+  for (const auto& c : children)
+    w = std::max(w, c->frame.maxX() - frame.minX());
   return w;
 }
 
-double Element::maxOffset() const { return std::max(0.0, contentWidth() - frame.width()); }
+double Element::maxOffset() const {
+  return std::max(0.0, contentWidth() - frame.width());
+}
 
 CGRect Element::itemFrame(long i) const {
   double x = frame.minX() + itemStart + static_cast<double>(i) * (itemWidth + itemGap) - offset;
@@ -91,7 +104,8 @@ ElementHit HitTest(const ElementPtr& root, double x) {
 void ForEachElement(const ElementPtr& root, const std::function<void(Element&)>& visit) {
   if (!root) return;
   visit(*root);
-  for (const auto& c : root->children) ForEachElement(c, visit);
+  for (const auto& c : root->children)
+    ForEachElement(c, visit);
 }
 
 ElementPtr FindElement(const ElementPtr& root, const std::string& name) {

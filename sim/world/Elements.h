@@ -40,7 +40,7 @@ struct Element {
   std::string title;
   std::string description;
   std::string subrole;
-  std::string symbol;  // a system symbol drawn instead of the title (Control Strip buttons)
+  std::string symbol;       // a system symbol drawn instead of the title (Control Strip buttons)
   std::string url;          // "AXURL" (the system Dock's items), empty: none
   std::string statusLabel;  // "AXStatusLabel" (a Dock item's badge), empty: none
   CGRect frame;
@@ -52,7 +52,7 @@ struct Element {
   double itemGap = 0;
   double itemStart = 0;
   std::string itemTitlePrefix = "Item ";
-  double offset = 0;           // how far the content has moved left, in points
+  double offset = 0;            // how far the content has moved left, in points
   bool ignoresStrokes = false;  // a list that does not follow fingers
 
   // Sliders: value in 0...1. Disclosure triangles: 0 or 1 (folded or open).
@@ -79,11 +79,11 @@ using ElementPtr = std::shared_ptr<Element>;
 // The deepest element whose bar frame contains x, with the chain of scrollable
 // ancestors; searches one top-level element.
 struct ElementHit {
-  ElementPtr element;          // the deepest element at x (none when the x is empty)
-  long item = -1;              // a generated item of `element` (a scrollable) at x
-  ElementPtr scrollable;       // the innermost scrollable element at x, if any
-  ElementPtr slider;           // the slider at x, if any
-  CGRect frame;                // bar frame of the hit (the item's, when an item)
+  ElementPtr element;     // the deepest element at x (none when the x is empty)
+  long item = -1;         // a generated item of `element` (a scrollable) at x
+  ElementPtr scrollable;  // the innermost scrollable element at x, if any
+  ElementPtr slider;      // the slider at x, if any
+  CGRect frame;           // bar frame of the hit (the item's, when an item)
 };
 ElementHit HitTest(const ElementPtr& root, double x);
 

@@ -22,7 +22,8 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes, 
     *ok = false;
     return;
   }
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   *ok = static_cast<bool>(out);
 }
 
@@ -41,7 +42,8 @@ SimProcessPtr World::startProcess(const std::string& path, const std::vector<std
     runs = costs.capture;
     p->onExit = [this](SimProcess& proc) {
       // "-b" captures the Touch Bar; the last argument is the file.
-      bool touchBar = std::find(proc.arguments.begin(), proc.arguments.end(), "-b") != proc.arguments.end();
+      bool touchBar =
+          std::find(proc.arguments.begin(), proc.arguments.end(), "-b") != proc.arguments.end();
       if (!touchBar || proc.arguments.empty() || proc.arguments.back().rfind("-", 0) == 0) {
         proc.status = 1;
         return;
@@ -66,9 +68,12 @@ SimProcessPtr World::startProcess(const std::string& path, const std::vector<std
         PlistValue v(a.back());
         if (a.size() >= 5) {
           const std::string& type = a[3];
-          if (type == "-bool") v = PlistValue(a[4] == "true" || a[4] == "YES" || a[4] == "1");
-          else if (type == "-int" || type == "-integer") v = PlistValue(std::int64_t(std::stoll(a[4])));
-          else if (type == "-float") v = PlistValue(std::stod(a[4]));
+          if (type == "-bool")
+            v = PlistValue(a[4] == "true" || a[4] == "YES" || a[4] == "1");
+          else if (type == "-int" || type == "-integer")
+            v = PlistValue(std::int64_t(std::stoll(a[4])));
+          else if (type == "-float")
+            v = PlistValue(std::stod(a[4]));
         }
         preferences[a[1]][a[2]] = v;
         transcript.add("defaults: " + a[1] + " " + a[2] + " = " + a.back());
@@ -113,7 +118,8 @@ SimProcessPtr World::startProcess(const std::string& path, const std::vector<std
   p->pid = nextPid++;
   processes.push_back(p);
   std::string argText;
-  for (const auto& a : args) argText += " " + a;
+  for (const auto& a : args)
+    argText += " " + a;
   transcript.add(name + " started (pid " + std::to_string(p->pid) + "):" + argText);
   kernel.atWorld(kernel.now() + SecondsToNanos(runs), [this, p] {
     if (!p->running) return;

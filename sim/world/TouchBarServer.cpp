@@ -13,11 +13,14 @@ namespace {
 
 std::string BarName(const std::shared_ptr<NSTouchBar>& bar) {
   std::string ids;
-  for (const auto& id : bar->defaultItemIdentifiers()) ids += (ids.empty() ? "" : ", ") + id;
+  for (const auto& id : bar->defaultItemIdentifiers())
+    ids += (ids.empty() ? "" : ", ") + id;
   return "“" + ids + "”";
 }
 
-std::string Quote(const std::string& s) { return "“" + s + "”"; }
+std::string Quote(const std::string& s) {
+  return "“" + s + "”";
+}
 
 std::string Fmt(const char* format, double v) {
   char buf[64];
@@ -45,7 +48,8 @@ bool TouchBarServer::present() const {
 }
 
 bool TouchBarServer::baseShowsControlStrip() const {
-  return mode == PresentationMode::AppWithControlStrip || mode == PresentationMode::FullControlStrip;
+  return mode == PresentationMode::AppWithControlStrip ||
+         mode == PresentationMode::FullControlStrip;
 }
 
 CGRect TouchBarServer::controlStripRect() const {
@@ -74,7 +78,8 @@ bool TouchBarServer::placementVisible(std::int64_t placement) const {
 }
 
 SimAppPtr TouchBarServer::baseApp() const {
-  if (mode != PresentationMode::App && mode != PresentationMode::AppWithControlStrip) return nullptr;
+  if (mode != PresentationMode::App && mode != PresentationMode::AppWithControlStrip)
+    return nullptr;
   auto app = world_.frontmost;
   if (!app || app->terminated || !app->bar) return nullptr;
   return app;
@@ -84,8 +89,8 @@ SimAppPtr TouchBarServer::baseApp() const {
 
 std::shared_ptr<NSWindow> TouchBarServer::makeBarWindow(const std::string& role) const {
   CGRect f(0, 0, size.width, size.height);
-  auto window = std::make_shared<NSWindow>(f, NSWindowStyleMaskBorderless, NSBackingStoreType::Buffered,
-                                           false);
+  auto window = std::make_shared<NSWindow>(f, NSWindowStyleMaskBorderless,
+                                           NSBackingStoreType::Buffered, false);
   window->setRole(role);
   window->setOpaque(true);
   window->setBackgroundColor(CGColor::black());
@@ -122,9 +127,12 @@ void TouchBarServer::layoutProgramBar(ModalBar& entry) {
     auto view = item->view();
     if (!view) continue;
     double w = NSViewNoIntrinsicMetric;
-    if (view->widthConstraint()) w = *view->widthConstraint();
-    else if (view->intrinsicContentSize().width >= 0) w = view->intrinsicContentSize().width;
-    else if (view->frame().width() > 0) w = view->frame().width();
+    if (view->widthConstraint())
+      w = *view->widthConstraint();
+    else if (view->intrinsicContentSize().width >= 0)
+      w = view->intrinsicContentSize().width;
+    else if (view->frame().width() > 0)
+      w = view->frame().width();
     if (w < 0) w = size.width - x;
     if (view->superview() != container.get()) container->addSubview(view);
     CGRect want(x, 0, w, size.height);
@@ -159,7 +167,8 @@ void TouchBarServer::presentProgramBar(const std::shared_ptr<NSTouchBar>& bar,
   entry.window = makeBarWindow("touch bar " + BarName(bar));
   layoutProgramBar(entry);
   modal_.push_back(entry);
-  world_.transcript.add("Mirelo presented bar " + BarName(bar) + (again ? " again (to the front)" : ""));
+  world_.transcript.add("Mirelo presented bar " + BarName(bar) +
+                        (again ? " again (to the front)" : ""));
   if (observer) observer("presented");
 }
 
@@ -257,8 +266,9 @@ void TouchBarServer::setTrayPresence(const std::string& identifier, bool shown) 
   for (auto& [id, reg] : tray)
     if (id == identifier) {
       if (reg.present != shown)
-        world_.transcript.add("tray item " + Quote(identifier) +
-                              (shown ? " shown in the Control Strip" : " taken out of the Control Strip"));
+        world_.transcript.add(
+            "tray item " + Quote(identifier) +
+            (shown ? " shown in the Control Strip" : " taken out of the Control Strip"));
       reg.present = shown;
       world_.rebuildControlStrip();
       return;
@@ -278,7 +288,8 @@ TouchTarget TouchBarServer::targetAt(double x) const {
   auto programView = [&](const std::shared_ptr<NSWindow>& window, const std::string& what) {
     t.kind = TouchTarget::Kind::ProgramView;
     t.window = window;
-    if (auto content = window->contentView()) t.view = content->hitTest(CGPoint{x, size.height / 2});
+    if (auto content = window->contentView())
+      t.view = content->hitTest(CGPoint{x, size.height / 2});
     if (t.view) t.viewRef = t.view->shared_from_this();
     t.label = "Mirelo " + what;
     return t;
@@ -319,7 +330,8 @@ TouchTarget TouchBarServer::targetAt(double x) const {
         t.label = (t.app ? t.app->name : std::string("?")) + " tray item";
       } else {
         t.kind = TouchTarget::Kind::ControlStripButton;
-        t.label = "Control Strip " + (t.hit.element ? Quote(t.hit.element->description) : "(nothing)");
+        t.label =
+            "Control Strip " + (t.hit.element ? Quote(t.hit.element->description) : "(nothing)");
       }
       return t;
     }
@@ -397,7 +409,8 @@ void TouchBarServer::fingerDown(Finger& f) {
   TouchTarget& t = f.target;
   switch (t.kind) {
     case TouchTarget::Kind::ProgramView:
-      if (auto v = t.viewRef.lock()) v->touchesBeganWithEvent(*TouchEvent(f, NSTouchPhase::Began, size.height));
+      if (auto v = t.viewRef.lock())
+        v->touchesBeganWithEvent(*TouchEvent(f, NSTouchPhase::Began, size.height));
       break;
     case TouchTarget::Kind::AppElement:
       if (t.hit.scrollable) f.startOffset = t.hit.scrollable->offset;
@@ -411,7 +424,8 @@ void TouchBarServer::fingerDown(Finger& f) {
 void TouchBarServer::fingerMoved(Finger& f) {
   TouchTarget& t = f.target;
   if (t.kind == TouchTarget::Kind::ProgramView) {
-    if (auto v = t.viewRef.lock()) v->touchesMovedWithEvent(*TouchEvent(f, NSTouchPhase::Moved, size.height));
+    if (auto v = t.viewRef.lock())
+      v->touchesMovedWithEvent(*TouchEvent(f, NSTouchPhase::Moved, size.height));
     return;
   }
   if (t.kind != TouchTarget::Kind::AppElement) return;
@@ -433,7 +447,8 @@ void TouchBarServer::fingerUp(Finger& f) {
   TouchTarget& t = f.target;
   switch (t.kind) {
     case TouchTarget::Kind::ProgramView:
-      if (auto v = t.viewRef.lock()) v->touchesEndedWithEvent(*TouchEvent(f, NSTouchPhase::Ended, size.height));
+      if (auto v = t.viewRef.lock())
+        v->touchesEndedWithEvent(*TouchEvent(f, NSTouchPhase::Ended, size.height));
       return;
     case TouchTarget::Kind::FunctionKey:
       world_.transcript.add(t.label + " tapped");

@@ -25,7 +25,8 @@ void Transcript::add(const std::string& what) {
 
 std::string Transcript::text() const {
   std::string out;
-  for (const auto& l : lines_) out += l + "\n";
+  for (const auto& l : lines_)
+    out += l + "\n";
   return out;
 }
 
@@ -45,10 +46,14 @@ PresentationMode ParsePresentationMode(const std::string& text) {
 
 const char* PresentationModeName(PresentationMode mode) {
   switch (mode) {
-    case PresentationMode::App: return "app";
-    case PresentationMode::AppWithControlStrip: return "appWithControlStrip";
-    case PresentationMode::FullControlStrip: return "fullControlStrip";
-    case PresentationMode::FunctionKeys: return "functionKeys";
+    case PresentationMode::App:
+      return "app";
+    case PresentationMode::AppWithControlStrip:
+      return "appWithControlStrip";
+    case PresentationMode::FullControlStrip:
+      return "fullControlStrip";
+    case PresentationMode::FunctionKeys:
+      return "functionKeys";
   }
   return "appWithControlStrip";
 }
@@ -91,7 +96,8 @@ World::World(Kernel& k, std::filesystem::path homeFolder)
 }
 
 World::~World() {
-  for (auto& app : apps) app->handle.reset();
+  for (auto& app : apps)
+    app->handle.reset();
   gWorld = nullptr;
 }
 
@@ -103,7 +109,9 @@ World& World::current() {
   return *gWorld;
 }
 
-bool World::exists() { return gWorld != nullptr; }
+bool World::exists() {
+  return gWorld != nullptr;
+}
 
 void World::ensureHome() {
   for (const char* sub : {"Library/Logs", "Library/Preferences", "tmp", "Applications", ".Trash"})
@@ -259,11 +267,14 @@ void World::rebuildControlStrip() {
   // The system's own buttons share what is left.
   const std::vector<std::pair<const char*, const char*>> buttons =
       bar.mode == PresentationMode::FullControlStrip
-          ? std::vector<std::pair<const char*, const char*>>{
-                {"brightness down", "sun.min"}, {"brightness up", "sun.max"},
-                {"play", "play.fill"},          {"volume", "speaker.wave.2"},
-                {"mute", "speaker.slash"},      {"siri", "mic"},
-                {"do not disturb", "moon"},     {"search", "magnifyingglass"}}
+          ? std::vector<std::pair<const char*, const char*>>{{"brightness down", "sun.min"},
+                                                             {"brightness up", "sun.max"},
+                                                             {"play", "play.fill"},
+                                                             {"volume", "speaker.wave.2"},
+                                                             {"mute", "speaker.slash"},
+                                                             {"siri", "mic"},
+                                                             {"do not disturb", "moon"},
+                                                             {"search", "magnifyingglass"}}
           : std::vector<std::pair<const char*, const char*>>{{"expand", "chevron.left"},
                                                              {"brightness", "sun.max"},
                                                              {"volume", "speaker.wave.2"},
@@ -295,7 +306,9 @@ const Screen* World::screenAt(CGPoint p) const {
   return nullptr;
 }
 
-CGRect World::primaryFrame() const { return screens.empty() ? CGRect() : screens.front().frame; }
+CGRect World::primaryFrame() const {
+  return screens.empty() ? CGRect() : screens.front().frame;
+}
 
 std::shared_ptr<NSWindow> World::programWindowAt(CGPoint p) const {
   for (auto it = program.windows.rbegin(); it != program.windows.rend(); ++it) {
@@ -336,19 +349,24 @@ void World::movePointer(double dx, double dy) {
 
 void World::mouseButton(int button, bool down) {
   std::uint64_t bit = std::uint64_t{1} << button;
-  if (down) input.buttons |= bit;
-  else input.buttons &= ~bit;
+  if (down)
+    input.buttons |= bit;
+  else
+    input.buttons &= ~bit;
   auto e = std::make_shared<NSEvent>();
-  if (button == 0) e->type = down ? NSEventType::LeftMouseDown : NSEventType::LeftMouseUp;
-  else e->type = down ? NSEventType::RightMouseDown : NSEventType::RightMouseUp;
+  if (button == 0)
+    e->type = down ? NSEventType::LeftMouseDown : NSEventType::LeftMouseUp;
+  else
+    e->type = down ? NSEventType::RightMouseDown : NSEventType::RightMouseUp;
   e->modifierFlags = input.modifiers;
   auto window = programWindowAt(input.location);
   if (button == 0) {
-    if (auto held = input.leftButtonWindow.lock(); !down && held && held->isVisible()) window = held;
+    if (auto held = input.leftButtonWindow.lock(); !down && held && held->isVisible())
+      window = held;
     input.leftButtonWindow = down ? window : nullptr;
   }
-  transcript.add(std::string(button == 0 ? "left" : "right") + " button " +
-                 (down ? "down" : "up") + (window ? " on Mirelo's " + window->role() : ""));
+  transcript.add(std::string(button == 0 ? "left" : "right") + " button " + (down ? "down" : "up") +
+                 (window ? " on Mirelo's " + window->role() : ""));
   deliver(e, static_cast<bool>(window), window);
 }
 
@@ -432,10 +450,17 @@ void World::deliver(const std::shared_ptr<NSEvent>& event, bool overProgramWindo
       CGPoint p = current->locationInWindow;
       if (NSView* v = content->hitTest(p)) {
         switch (current->type) {
-          case NSEventType::LeftMouseDown: v->mouseDown(*current); break;
-          case NSEventType::LeftMouseDragged: v->mouseDragged(*current); break;
-          case NSEventType::LeftMouseUp: v->mouseUp(*current); break;
-          default: break;
+          case NSEventType::LeftMouseDown:
+            v->mouseDown(*current);
+            break;
+          case NSEventType::LeftMouseDragged:
+            v->mouseDragged(*current);
+            break;
+          case NSEventType::LeftMouseUp:
+            v->mouseUp(*current);
+            break;
+          default:
+            break;
         }
       }
     }
@@ -464,12 +489,15 @@ void World::postDistributed(const std::string& name, const std::string& object,
     }
   }
   if (from == "Mirelo")
-    for (auto& listener : programPostListeners) listener(name, object);
+    for (auto& listener : programPostListeners)
+      listener(name, object);
 }
 
 // ---- pictures
 
-BarScene World::scene() const { return bar.scene(); }
+BarScene World::scene() const {
+  return bar.scene();
+}
 
 std::shared_ptr<NSBitmapImageRep> World::picture() const {
   if (!bar.present()) return nullptr;

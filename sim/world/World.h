@@ -103,7 +103,7 @@ struct ModalBar {
   std::shared_ptr<NSTouchBar> bar;   // the program's
   std::shared_ptr<NSWindow> window;  // the program's bar laid out in a window
   std::optional<std::string> tray;
-  SimAppPtr app;                     // an application's
+  SimAppPtr app;  // an application's
   bool isProgram() const { return static_cast<bool>(bar); }
 };
 
@@ -126,12 +126,12 @@ struct TouchTarget {
   std::shared_ptr<NSWindow> window;  // a program bar's or row's window
   NSView* view = nullptr;            // the program's view under the finger
   std::weak_ptr<NSView> viewRef;
-  SimAppPtr app;                     // the element's application
-  ElementPtr root;                   // its top-level element
+  SimAppPtr app;    // the element's application
+  ElementPtr root;  // its top-level element
   ElementHit hit;
-  int functionKey = 0;               // 1 ... 12
-  std::string label;                 // what the transcript calls it
-  std::string trayIdentifier;        // a program tray item
+  int functionKey = 0;         // 1 ... 12
+  std::string label;           // what the transcript calls it
+  std::string trayIdentifier;  // a program tray item
 };
 
 struct Finger {
@@ -195,7 +195,7 @@ class TouchBarServer {
     std::uint64_t finger = 0;
     std::int64_t activity = 0;  // 1 down, 6 moved, 2 up
     double x = 0;
-    std::string target;  // what it landed on ("Mirelo ..." for the program's own bars)
+    std::string target;    // what it landed on ("Mirelo ..." for the program's own bars)
     bool ignored = false;  // the bar was asleep
   };
   std::vector<Received> received;
@@ -304,7 +304,8 @@ class World {
   std::filesystem::path home;
   // Other applications' preferences by application identifier.
   std::map<std::string, PlistDict> preferences;
-  std::optional<PlistValue> CFPreferencesValue(const std::string& app, const std::string& key) const;
+  std::optional<PlistValue> CFPreferencesValue(const std::string& app,
+                                               const std::string& key) const;
 
   // ---- applications (launch order); the program's own record is among them
   std::vector<SimAppPtr> apps;
@@ -351,7 +352,7 @@ class World {
     std::vector<NSStatusItem*> statusItems;
     std::shared_ptr<NSCursor> cursor;
     std::deque<std::vector<std::string>> menuChoices;  // scripted choices, title paths
-    std::deque<std::string> alertAnswers;             // scripted answers, button titles
+    std::deque<std::string> alertAnswers;              // scripted answers, button titles
   } program;
 
   // ---- input from the script (delivered on the main thread)

@@ -243,8 +243,8 @@ class AppDelegate : public NSApplicationDelegate,
   void hideSurface();
   void surfaceChanged();
   void makeLiveViewTransparent();
-  std::shared_ptr<NSTouchBarItem> touchBarMakeItemForIdentifier(NSTouchBar& bar,
-                                                                const std::string& identifier) override;
+  std::shared_ptr<NSTouchBarItem> touchBarMakeItemForIdentifier(
+      NSTouchBar& bar, const std::string& identifier) override;
 
   // ---- frame collection, capture, refresh (barreading/)
   void scanLiveButtons();

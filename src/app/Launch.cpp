@@ -29,7 +29,7 @@ const bool kGlobalsReset = OnProcessStart([] {
 });
 
 // Event masks of the monitors installed at start.
-constexpr NSEventMask kMouseMovedMask = 0x60;     // mouse moved, left mouse dragged
+constexpr NSEventMask kMouseMovedMask = 0x60;      // mouse moved, left mouse dragged
 constexpr NSEventMask kLocalEventMask = 0x40007E;  // buttons, moves, drags and the wheel
 constexpr NSEventMask kKeyDownMask = 0x400;
 }  // namespace
@@ -135,9 +135,10 @@ void AppDelegate::startWithBar(CGRect rect) {
 
   candidatesItem = menu->addItemWithTitle("打字时显示输入法候选", "toggleCandidates:", "");
   candidatesItem->setTarget(target(&AppDelegate::toggleCandidates));
-  candidatesItem->setState(NSUserDefaults::standardUserDefaults().boolForKey("ShowCandidatesWhileTyping")
-                               ? NSControlStateValueOn
-                               : NSControlStateValueOff);
+  candidatesItem->setState(
+      NSUserDefaults::standardUserDefaults().boolForKey("ShowCandidatesWhileTyping")
+          ? NSControlStateValueOn
+          : NSControlStateValueOff);
 
   auto dockItem = menu->addItemWithTitle("Touch Bar 上的 Dock", "", "");
   dockItem->setSubmenu(dock->makeMenu());
@@ -159,8 +160,8 @@ void AppDelegate::startWithBar(CGRect rect) {
   statusItem->setMenu(menu);
 
   // 15. - 16.
-  monitors.push_back(NSEvent::addGlobalMonitorForEventsMatchingMask(
-      kMouseMovedMask, [weak](const NSEvent& event) {
+  monitors.push_back(
+      NSEvent::addGlobalMonitorForEventsMatchingMask(kMouseMovedMask, [weak](const NSEvent& event) {
         if (auto self = weak.lock()) self->mouseMovedBy(event);
       }));
   monitors.push_back(NSEvent::addLocalMonitorForEventsMatchingMask(

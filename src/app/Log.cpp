@@ -29,14 +29,16 @@ const bool kLogResets = OnProcessStart([] {
 
 std::string LogPath() {
   bool debug = ProcessArguments().size() >= 2;
-  return NSHomeDirectory() + (debug ? "/Library/Logs/Mirelo-debug.log" : "/Library/Logs/Mirelo.log");
+  return NSHomeDirectory() +
+         (debug ? "/Library/Logs/Mirelo-debug.log" : "/Library/Logs/Mirelo.log");
 }
 
 // The flags, width and precision of a conversion, without its length modifier and
 // conversion character: the value is passed at its widest.
 std::string WithoutLength(const std::string& conversion) {
   std::string s = conversion.substr(0, conversion.size() - 1);
-  while (!s.empty() && std::string("lhzjtq").find(s.back()) != std::string::npos) s.pop_back();
+  while (!s.empty() && std::string("lhzjtq").find(s.back()) != std::string::npos)
+    s.pop_back();
   return s;
 }
 
@@ -108,7 +110,8 @@ std::string FormatLog(const char* format, const std::vector<LogArg>& args) {
     // A conversion: flags, width, precision, length, then the conversion character.
     std::string conversion = "%";
     const char* q = p + 1;
-    while (*q && std::string("-+ #0123456789.lhzjtq").find(*q) != std::string::npos) conversion += *q++;
+    while (*q && std::string("-+ #0123456789.lhzjtq").find(*q) != std::string::npos)
+      conversion += *q++;
     if (!*q) {
       out += conversion;
       break;

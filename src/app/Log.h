@@ -16,11 +16,10 @@ struct LogArg {
   std::string s;
 
   template <typename T>
-    requires std::is_integral_v<T> && std::is_signed_v<T>
-  LogArg(T v) : kind(Kind::Signed), i(v) {}
+  requires std::is_integral_v<T> && std::is_signed_v<T> LogArg(T v) : kind(Kind::Signed), i(v) {}
   template <typename T>
-    requires std::is_integral_v<T> && std::is_unsigned_v<T>
-  LogArg(T v) : kind(Kind::Unsigned), u(v) {}
+  requires std::is_integral_v<T> && std::is_unsigned_v<T> LogArg(T v)
+      : kind(Kind::Unsigned), u(v) {}
   LogArg(bool v) : kind(Kind::Signed), i(v ? 1 : 0) {}
   LogArg(double v) : kind(Kind::Real), d(v) {}
   LogArg(float v) : kind(Kind::Real), d(v) {}

@@ -1,21 +1,26 @@
 // The login item: the program registered as an item the system starts at login,
 // switched from the status menu or from the command line.
+#include "platform/LoginItem.h"
+
 #include <algorithm>
 
 #include "app/AppDelegate.h"
 #include "app/Log.h"
 #include "platform/Application.h"
-#include "platform/LoginItem.h"
 #include "platform/Process.h"
 
 namespace {
 
 std::string StatusName(SMAppServiceStatus status) {
   switch (status) {
-    case SMAppServiceStatus::NotRegistered: return "not registered";
-    case SMAppServiceStatus::Enabled: return "enabled";
-    case SMAppServiceStatus::RequiresApproval: return "requires approval";
-    case SMAppServiceStatus::NotFound: return "not found";
+    case SMAppServiceStatus::NotRegistered:
+      return "not registered";
+    case SMAppServiceStatus::Enabled:
+      return "enabled";
+    case SMAppServiceStatus::RequiresApproval:
+      return "requires approval";
+    case SMAppServiceStatus::NotFound:
+      return "not found";
   }
   return std::to_string(static_cast<long>(status));
 }
@@ -29,8 +34,10 @@ void AppDelegate::runLoginItemCommand(const std::vector<std::string>& arguments)
   SMAppService& service = SMAppService::mainAppService();
   std::string error;
   bool failed = false;
-  if (command == "on") failed = !service.registerAndReturnError(&error);
-  else if (command == "off") failed = !service.unregisterAndReturnError(&error);
+  if (command == "on")
+    failed = !service.registerAndReturnError(&error);
+  else if (command == "off")
+    failed = !service.unregisterAndReturnError(&error);
   Log("login item %@ for %@: %@%@", command, MainBundlePath(), StatusName(service.status()),
       failed ? ", error: " + error : std::string());
   ExitProcess(0);
@@ -52,5 +59,5 @@ void AppDelegate::toggleLaunchAtLogin(NSMenuItem*) {
     SMAppService::openSystemSettingsLoginItems();
   if (loginItem)
     loginItem->setState(service.status() == SMAppServiceStatus::Enabled ? NSControlStateValueOn
-                                                                         : NSControlStateValueOff);
+                                                                        : NSControlStateValueOff);
 }

@@ -12,28 +12,41 @@ void AppDelegate::checkRoles() {}
 void AppDelegate::menuNeedsUpdate(NSMenu&) {}
 void AppDelegate::arrangeBars() {}
 void AppDelegate::barsForOperating() {}
-void AppDelegate::dockChanged() { dockCovered = false; }
-bool AppDelegate::dockInFront() { return dock && dock->isInFront() && !dockCovered; }
-bool AppDelegate::upAmongInfoApps() { return false; }
-bool AppDelegate::onlyInfoBarsUp() { return false; }
+void AppDelegate::dockChanged() {
+  dockCovered = false;
+}
+bool AppDelegate::dockInFront() {
+  return dock && dock->isInFront() && !dockCovered;
+}
+bool AppDelegate::upAmongInfoApps() {
+  return false;
+}
+bool AppDelegate::onlyInfoBarsUp() {
+  return false;
+}
 void AppDelegate::postPointer(bool) {}
 void AppDelegate::postPointerGone() {}
 void AppDelegate::probeInfoBar() {}
 void AppDelegate::holdChanged(const NSNotification& notification) {
   infoHold = notification.object == "1";
 }
-bool AppDelegate::isTyping() { return false; }
+bool AppDelegate::isTyping() {
+  return false;
+}
 void AppDelegate::keyPressed(const NSEvent&) {}
 void AppDelegate::pressElementAtBarX(double) {}
 void AppDelegate::fingerOnShieldAt(double) {}
 void AppDelegate::beginFingerOperation() {}
-void AppDelegate::endFingerOperation() { fingerOperateUntil = 0; }
+void AppDelegate::endFingerOperation() {
+  fingerOperateUntil = 0;
+}
 
 void AppDelegate::toggleCandidates(NSMenuItem*) {
   NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
   bool shows = !defaults.boolForKey("ShowCandidatesWhileTyping");
   defaults.setBool(shows, "ShowCandidatesWhileTyping");
-  if (candidatesItem) candidatesItem->setState(shows ? NSControlStateValueOn : NSControlStateValueOff);
+  if (candidatesItem)
+    candidatesItem->setState(shows ? NSControlStateValueOn : NSControlStateValueOff);
   if (!shows) lastTyping = 0;
 }
 

@@ -28,7 +28,8 @@ std::optional<CGPoint> CopyPointAttribute(const AXUIElementRef& element,
   return p;
 }
 
-std::optional<CGSize> CopySizeAttribute(const AXUIElementRef& element, const std::string& attribute) {
+std::optional<CGSize> CopySizeAttribute(const AXUIElementRef& element,
+                                        const std::string& attribute) {
   CFTypeRef value = CopyAttribute(element, attribute);
   CGSize s;
   if (!value || CFGetTypeID(value) != AXValueGetTypeID() ||

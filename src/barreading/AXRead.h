@@ -15,7 +15,8 @@ std::optional<std::string> CopyStringAttribute(const AXUIElementRef& element,
                                                const std::string& attribute);
 std::optional<CGPoint> CopyPointAttribute(const AXUIElementRef& element,
                                           const std::string& attribute);
-std::optional<CGSize> CopySizeAttribute(const AXUIElementRef& element, const std::string& attribute);
+std::optional<CGSize> CopySizeAttribute(const AXUIElementRef& element,
+                                        const std::string& attribute);
 // The element at an index of an array value, none when it is not an element.
 AXUIElementRef ElementAt(const CFTypeRef& array, long index);
 // The element's action names contain `action`.

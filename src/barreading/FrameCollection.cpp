@@ -14,8 +14,8 @@ constexpr std::size_t kMaxButtons = 399;
 }  // namespace
 
 const std::set<std::string>& RoleScrolls::roles() {
-  static const std::set<std::string> roles = {"AXScrubber",   "AXScrollArea", "AXList", "AXCollection",
-                                              "AXTable",      "AXOutline",    "AXGrid"};
+  static const std::set<std::string> roles = {
+      "AXScrubber", "AXScrollArea", "AXList", "AXCollection", "AXTable", "AXOutline", "AXGrid"};
   return roles;
 }
 
@@ -45,8 +45,10 @@ long FirstWhere(const CFTypeRef& children, long lo, long n, Past past) {
   while (lo < hi) {
     if (gTouchInProgress) break;
     long mid = lo + (hi - lo) / 2;
-    if (past(FrameOf(ElementAt(children, mid)))) hi = mid;
-    else lo = mid + 1;
+    if (past(FrameOf(ElementAt(children, mid))))
+      hi = mid;
+    else
+      lo = mid + 1;
   }
   return lo;
 }
@@ -80,7 +82,8 @@ bool CollectFrames(const AXUIElementRef& element, const std::optional<std::strin
       buttons.push_back(f);
     } else {
       // A child wider than the bar makes its parent a list.
-      if (f.width() > 0 && (f.minX() < -4 || f.maxX() > barWidth + 4) && f.height() <= barHeight + 6)
+      if (f.width() > 0 && (f.minX() < -4 || f.maxX() > barWidth + 4) &&
+          f.height() <= barHeight + 6)
         isList = true;
       if (clip.isEmpty()) continue;
     }
@@ -108,7 +111,8 @@ std::vector<CGRect> BarButtonFrames(ProcessID pid, std::vector<CGRect>& lists, d
     if (!top || CopyStringAttribute(top, "AXRole") != "AXFunctionRowTopLevelElement") continue;
     CGRect frame = FrameOf(top);
     if (frame.width() < minWidth || frame.width() > maxWidth) continue;
-    if (CollectFrames(top, std::nullopt, 0, buttons, lists, barWidth, barHeight)) lists.push_back(frame);
+    if (CollectFrames(top, std::nullopt, 0, buttons, lists, barWidth, barHeight))
+      lists.push_back(frame);
   }
   return buttons;
 }
@@ -146,7 +150,8 @@ void AppDelegate::scanLiveButtons() {
   NSWorkspace& workspace = NSWorkspace::shared();
   if (auto front = workspace.frontmostApplication()) pids.push_back(front->processIdentifier());
   for (const auto& app : workspace.runningApplications())
-    if (app->bundleIdentifier() == "com.apple.controlstrip") pids.push_back(app->processIdentifier());
+    if (app->bundleIdentifier() == "com.apple.controlstrip")
+      pids.push_back(app->processIdentifier());
   const std::uint32_t touches = gTouchCount;
   auto weak = weak_from_this();
   DispatchGlobalAsync(DispatchQoS::UserInitiated, [=] {

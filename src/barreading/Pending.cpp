@@ -13,4 +13,6 @@ void AppDelegate::refresh() {
 void AppDelegate::checkBarAwake() {}
 void AppDelegate::verifySurface() {}
 
-std::string BarWakefulness() { return "bar state not read yet"; }
+std::string BarWakefulness() {
+  return "bar state not read yet";
+}

@@ -89,23 +89,44 @@ enum : CFTypeID {
 CFTypeID CFGetTypeID(const CFTypeRef& v) {
   if (!v) return 0;
   switch (v->kind()) {
-    case CFValue::Kind::String: return kStringID;
-    case CFValue::Kind::Number: return kNumberID;
-    case CFValue::Kind::Boolean: return kBooleanID;
-    case CFValue::Kind::AXValue: return kAXValueID;
-    case CFValue::Kind::Element: return kElementID;
-    case CFValue::Kind::URL: return kURLID;
-    case CFValue::Kind::Array: return kArrayID;
+    case CFValue::Kind::String:
+      return kStringID;
+    case CFValue::Kind::Number:
+      return kNumberID;
+    case CFValue::Kind::Boolean:
+      return kBooleanID;
+    case CFValue::Kind::AXValue:
+      return kAXValueID;
+    case CFValue::Kind::Element:
+      return kElementID;
+    case CFValue::Kind::URL:
+      return kURLID;
+    case CFValue::Kind::Array:
+      return kArrayID;
   }
   return 0;
 }
-CFTypeID CFStringGetTypeID() { return kStringID; }
-CFTypeID CFNumberGetTypeID() { return kNumberID; }
-CFTypeID CFBooleanGetTypeID() { return kBooleanID; }
-CFTypeID CFArrayGetTypeID() { return kArrayID; }
-CFTypeID CFURLGetTypeID() { return kURLID; }
-CFTypeID AXValueGetTypeID() { return kAXValueID; }
-CFTypeID AXUIElementGetTypeID() { return kElementID; }
+CFTypeID CFStringGetTypeID() {
+  return kStringID;
+}
+CFTypeID CFNumberGetTypeID() {
+  return kNumberID;
+}
+CFTypeID CFBooleanGetTypeID() {
+  return kBooleanID;
+}
+CFTypeID CFArrayGetTypeID() {
+  return kArrayID;
+}
+CFTypeID CFURLGetTypeID() {
+  return kURLID;
+}
+CFTypeID AXValueGetTypeID() {
+  return kAXValueID;
+}
+CFTypeID AXUIElementGetTypeID() {
+  return kElementID;
+}
 
 long CFArrayGetCount(const CFTypeRef& array) {
   return array && array->kind() == CFValue::Kind::Array ? array->count() : 0;
@@ -122,9 +143,15 @@ bool AXValueGetValue(const CFTypeRef& v, AXValueType type, void* out) {
   if (!v || v->kind() != CFValue::Kind::AXValue || v->axValueType() != type || !out) return false;
   CGRect r = v->rectValue();
   switch (type) {
-    case kAXValueCGPointType: std::memcpy(out, &r.origin, sizeof(CGPoint)); return true;
-    case kAXValueCGSizeType: std::memcpy(out, &r.size, sizeof(CGSize)); return true;
-    case kAXValueCGRectType: std::memcpy(out, &r, sizeof(CGRect)); return true;
+    case kAXValueCGPointType:
+      std::memcpy(out, &r.origin, sizeof(CGPoint));
+      return true;
+    case kAXValueCGSizeType:
+      std::memcpy(out, &r.size, sizeof(CGSize));
+      return true;
+    case kAXValueCGRectType:
+      std::memcpy(out, &r, sizeof(CGRect));
+      return true;
   }
   return false;
 }
@@ -132,9 +159,12 @@ bool AXValueGetValue(const CFTypeRef& v, AXValueType type, void* out) {
 CFTypeRef AXValueCreate(AXValueType type, const void* value) {
   if (!value) return nullptr;
   switch (type) {
-    case kAXValueCGPointType: return CFValue::point(*static_cast<const CGPoint*>(value));
-    case kAXValueCGSizeType: return CFValue::size(*static_cast<const CGSize*>(value));
-    case kAXValueCGRectType: return CFValue::rect(*static_cast<const CGRect*>(value));
+    case kAXValueCGPointType:
+      return CFValue::point(*static_cast<const CGPoint*>(value));
+    case kAXValueCGSizeType:
+      return CFValue::size(*static_cast<const CGSize*>(value));
+    case kAXValueCGRectType:
+      return CFValue::rect(*static_cast<const CGRect*>(value));
   }
   return nullptr;
 }

@@ -22,7 +22,9 @@ class NSApplication {
   bool setActivationPolicy(NSApplicationActivationPolicy policy);
   NSApplicationActivationPolicy activationPolicy() const { return policy_; }
   // The delegate is shared: the application keeps it for the life of the process.
-  void setDelegate(std::shared_ptr<NSApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+  void setDelegate(std::shared_ptr<NSApplicationDelegate> delegate) {
+    delegate_ = std::move(delegate);
+  }
   const std::shared_ptr<NSApplicationDelegate>& delegate() const { return delegate_; }
   // Runs the event loop: tells the delegate the application has launched, then
   // delivers events, timers and queued blocks until the application terminates.

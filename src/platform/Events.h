@@ -54,7 +54,13 @@ enum : std::uint64_t {
   NSEventPhaseMayBegin = 32,
 };
 
-enum class NSTouchPhase : std::uint32_t { Began = 1, Moved = 2, Stationary = 4, Ended = 8, Cancelled = 16 };
+enum class NSTouchPhase : std::uint32_t {
+  Began = 1,
+  Moved = 2,
+  Stationary = 4,
+  Ended = 8,
+  Cancelled = 16
+};
 enum class NSTouchType { Direct, Indirect };
 
 // A finger on the Touch Bar, as a view of a presented bar sees it.

@@ -22,9 +22,12 @@ class Observable {
   void set(T value) {
     value_ = std::move(value);
     auto observers = observers_;
-    for (auto& o : observers) o(value_);
+    for (auto& o : observers)
+      o(value_);
   }
-  void observe(std::function<void(const T&)> observer) { observers_.push_back(std::move(observer)); }
+  void observe(std::function<void(const T&)> observer) {
+    observers_.push_back(std::move(observer));
+  }
 
  private:
   T value_;

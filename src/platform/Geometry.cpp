@@ -36,7 +36,9 @@ std::string Number(double v) {
 }
 }  // namespace
 
-std::string NSStringFromPoint(CGPoint p) { return "{" + Number(p.x) + ", " + Number(p.y) + "}"; }
+std::string NSStringFromPoint(CGPoint p) {
+  return "{" + Number(p.x) + ", " + Number(p.y) + "}";
+}
 std::string NSStringFromSize(CGSize s) {
   return "{" + Number(s.width) + ", " + Number(s.height) + "}";
 }

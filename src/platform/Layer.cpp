@@ -75,7 +75,9 @@ std::vector<TransactionState>& Stack() {
   static std::vector<TransactionState> stack;
   return stack;
 }
-TransactionState Current() { return Stack().empty() ? TransactionState{} : Stack().back(); }
+TransactionState Current() {
+  return Stack().empty() ? TransactionState{} : Stack().back();
+}
 }  // namespace
 
 void CATransaction::begin() {
@@ -89,11 +91,15 @@ void CATransaction::commit() {
 void CATransaction::setDisableActions(bool disable) {
   if (!Stack().empty()) Stack().back().disableActions = disable;
 }
-bool CATransaction::disableActions() { return Current().disableActions; }
+bool CATransaction::disableActions() {
+  return Current().disableActions;
+}
 void CATransaction::setAnimationDuration(double seconds) {
   if (!Stack().empty()) Stack().back().duration = seconds;
 }
-double CATransaction::animationDuration() { return Current().duration; }
+double CATransaction::animationDuration() {
+  return Current().duration;
+}
 void CATransaction::flush() {
   RequireMainThread("CATransaction.flush");
   BackendLayersFlushed();
@@ -105,8 +111,8 @@ CGRect CALayer::frame() const {
   CGSize s = bounds_.size;
   double w = s.width * transform_.a + s.height * transform_.c;
   double h = s.width * transform_.b + s.height * transform_.d;
-  CGRect untransformed(position_.x - anchorPoint_.x * s.width, position_.y - anchorPoint_.y * s.height,
-                       s.width, s.height);
+  CGRect untransformed(position_.x - anchorPoint_.x * s.width,
+                       position_.y - anchorPoint_.y * s.height, s.width, s.height);
   if (transform_.isIdentity()) return untransformed;
   // Scale about the anchor point.
   return CGRect(position_.x - anchorPoint_.x * w + transform_.tx,
@@ -116,7 +122,8 @@ CGRect CALayer::frame() const {
 void CALayer::setFrame(const CGRect& f) {
   CGRect r(f.minX(), f.minY(), f.width(), f.height());
   setBounds(CGRect(bounds_.origin.x, bounds_.origin.y, r.size.width, r.size.height));
-  setPosition({r.origin.x + anchorPoint_.x * r.size.width, r.origin.y + anchorPoint_.y * r.size.height});
+  setPosition(
+      {r.origin.x + anchorPoint_.x * r.size.width, r.origin.y + anchorPoint_.y * r.size.height});
 }
 
 void CALayer::setBounds(const CGRect& b) {
@@ -178,7 +185,9 @@ void CALayer::addAnimation(const CABasicAnimation& animation, const std::string&
   animations_.insert_or_assign(key.empty() ? a.keyPath : key, a);
 }
 
-void CALayer::removeAnimationForKey(const std::string& key) { animations_.erase(key); }
+void CALayer::removeAnimationForKey(const std::string& key) {
+  animations_.erase(key);
+}
 
 void CALayer::implicitAnimation(const std::string& key, const CAAnimationValue& from,
                                 const CAAnimationValue& to) {
@@ -226,7 +235,9 @@ double Ease(CAMediaTimingFunctionName f, double p) {
   return p;
 }
 
-double Mix(double a, double b, double t) { return a + (b - a) * t; }
+double Mix(double a, double b, double t) {
+  return a + (b - a) * t;
+}
 
 CAAnimationValue Interpolate(const CAAnimationValue& from, const CAAnimationValue& to, double t) {
   if (from.index() != to.index()) return t < 1 ? from : to;
@@ -246,8 +257,8 @@ CAAnimationValue Interpolate(const CAAnimationValue& from, const CAAnimationValu
                    Mix(a->alpha, b.alpha, t)};
   }
   auto a = std::get<CATransform3D>(from), b = std::get<CATransform3D>(to);
-  return CATransform3D{Mix(a.a, b.a, t),   Mix(a.b, b.b, t),   Mix(a.c, b.c, t),
-                       Mix(a.d, b.d, t),   Mix(a.tx, b.tx, t), Mix(a.ty, b.ty, t)};
+  return CATransform3D{Mix(a.a, b.a, t), Mix(a.b, b.b, t),   Mix(a.c, b.c, t),
+                       Mix(a.d, b.d, t), Mix(a.tx, b.tx, t), Mix(a.ty, b.ty, t)};
 }
 
 // A scalar animation of "transform.scale" applies to the whole transform.

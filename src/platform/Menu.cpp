@@ -60,7 +60,8 @@ void NSMenu::removeItem(const std::shared_ptr<NSMenuItem>& item) {
 }
 
 void NSMenu::removeAllItems() {
-  for (auto& i : items_) i->menu_ = nullptr;
+  for (auto& i : items_)
+    i->menu_ = nullptr;
   items_.clear();
 }
 
@@ -80,7 +81,9 @@ bool NSMenu::popUpMenuPositioningItem(const std::shared_ptr<NSMenuItem>&, CGPoin
   return BackendPopUpMenu(*this, location, inView);
 }
 
-NSStatusItem::~NSStatusItem() { BackendStatusItemRemoved(*this); }
+NSStatusItem::~NSStatusItem() {
+  BackendStatusItemRemoved(*this);
+}
 
 NSStatusBar& NSStatusBar::systemStatusBar() {
   static NSStatusBar bar;

@@ -51,9 +51,15 @@ inline const std::string NSWorkspaceScreensDidWakeNotification =
     "NSWorkspaceScreensDidWakeNotification";
 inline const std::string NSWorkspaceSessionDidBecomeActiveNotification =
     "NSWorkspaceSessionDidBecomeActiveNotification";
-inline const std::string NSUserDefaultsDidChangeNotification = "NSUserDefaultsDidChangeNotification";
+inline const std::string NSUserDefaultsDidChangeNotification =
+    "NSUserDefaultsDidChangeNotification";
 
-enum class NSNotificationSuspensionBehavior { Drop = 1, Coalesce = 2, Hold = 3, DeliverImmediately = 4 };
+enum class NSNotificationSuspensionBehavior {
+  Drop = 1,
+  Coalesce = 2,
+  Hold = 3,
+  DeliverImmediately = 4
+};
 
 // System-wide notifications between processes. Only the name and a string object
 // cross; delivery is on the main queue.

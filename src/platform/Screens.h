@@ -16,7 +16,8 @@ using CGError = std::int32_t;
 
 class NSScreen {
  public:
-  NSScreen(CGRect frame, CGDirectDisplayID display, std::optional<CGRect> visibleFrame = std::nullopt)
+  NSScreen(CGRect frame, CGDirectDisplayID display,
+           std::optional<CGRect> visibleFrame = std::nullopt)
       : frame_(frame), visibleFrame_(visibleFrame.value_or(frame)), display_(display) {}
   // The screen's rectangle in global screen points (y up, origin at the primary
   // screen's bottom-left).

@@ -66,9 +66,9 @@ class NSTouchBar : public std::enable_shared_from_this<NSTouchBar> {
 
   // Private class methods: present a bar system-modal over every application's bar
   // (presenting again brings it to the front), and dismiss it.
-  static void presentSystemModalTouchBar(const std::shared_ptr<NSTouchBar>& bar,
-                                         std::int64_t placement,
-                                         const std::optional<std::string>& systemTrayItemIdentifier);
+  static void presentSystemModalTouchBar(
+      const std::shared_ptr<NSTouchBar>& bar, std::int64_t placement,
+      const std::optional<std::string>& systemTrayItemIdentifier);
   static void dismissSystemModalTouchBar(const std::shared_ptr<NSTouchBar>& bar);
   static bool respondsToSelector(const std::string& selector);
 

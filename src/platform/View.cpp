@@ -21,7 +21,8 @@ std::int64_t NSEvent::cgIntegerValueField(int field) const {
 NSView::NSView(CGRect frame) : frame_(frame) {}
 
 NSView::~NSView() {
-  for (auto& v : subviews_) v->superview_ = nullptr;
+  for (auto& v : subviews_)
+    v->superview_ = nullptr;
 }
 
 void NSView::setFrame(const CGRect& frame) {
@@ -40,10 +41,14 @@ void NSView::resizeSubviews(CGSize oldSize) {
   for (auto& v : subviews_) {
     unsigned m = v->autoresizingMask_;
     CGRect f = v->frame_;
-    if (m & NSViewWidthSizable) f.size.width += dw;
-    else if (m & NSViewMinXMargin) f.origin.x += dw;
-    if (m & NSViewHeightSizable) f.size.height += dh;
-    else if (m & NSViewMinYMargin) f.origin.y += dh;
+    if (m & NSViewWidthSizable)
+      f.size.width += dw;
+    else if (m & NSViewMinXMargin)
+      f.origin.x += dw;
+    if (m & NSViewHeightSizable)
+      f.size.height += dh;
+    else if (m & NSViewMinYMargin)
+      f.origin.y += dh;
     if (f != v->frame_) v->setFrame(f);
   }
 }
@@ -115,7 +120,8 @@ void NSView::setLayer(std::shared_ptr<CALayer> layer) {
 
 NSWindow* NSView::window() const {
   const NSView* v = this;
-  while (v->superview_) v = v->superview_;
+  while (v->superview_)
+    v = v->superview_;
   return v->window_;
 }
 
@@ -156,7 +162,8 @@ void NSView::layoutSubtreeIfNeeded() {
     layout();
   }
   auto children = subviews_;  // layout may change the list
-  for (auto& v : children) v->layoutSubtreeIfNeeded();
+  for (auto& v : children)
+    v->layoutSubtreeIfNeeded();
 }
 
 // ---- labels
@@ -174,7 +181,9 @@ CGSize NSTextField::intrinsicContentSize() const {
   return {std::ceil(s.width + 4), std::ceil(s.height)};
 }
 
-void NSTextField::sizeToFit() { setFrameSize(intrinsicContentSize()); }
+void NSTextField::sizeToFit() {
+  setFrameSize(intrinsicContentSize());
+}
 
 // ---- buttons
 
@@ -201,7 +210,9 @@ void NSButton::performClick() {
   }
 }
 
-void NSButton::touchesBeganWithEvent(const NSEvent&) { highlighted_ = true; }
+void NSButton::touchesBeganWithEvent(const NSEvent&) {
+  highlighted_ = true;
+}
 
 void NSButton::touchesEndedWithEvent(const NSEvent& event) {
   highlighted_ = false;
@@ -214,8 +225,12 @@ void NSButton::touchesEndedWithEvent(const NSEvent& event) {
   }
 }
 
-void NSButton::touchesCancelledWithEvent(const NSEvent&) { highlighted_ = false; }
-void NSButton::mouseDown(const NSEvent&) { highlighted_ = true; }
+void NSButton::touchesCancelledWithEvent(const NSEvent&) {
+  highlighted_ = false;
+}
+void NSButton::mouseDown(const NSEvent&) {
+  highlighted_ = true;
+}
 void NSButton::mouseUp(const NSEvent& event) {
   highlighted_ = false;
   if (bounds().contains(convertPointFromWindow(event.locationInWindow))) performClick();

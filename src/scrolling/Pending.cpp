@@ -2,6 +2,10 @@
 // the bar still counts as the wheel being in use.
 #include "app/AppDelegate.h"
 
-bool AppDelegate::canScrollAtBarX(double) { return false; }
-void AppDelegate::scrollBy(double) { lastWheel = CFAbsoluteTimeGetCurrent(); }
+bool AppDelegate::canScrollAtBarX(double) {
+  return false;
+}
+void AppDelegate::scrollBy(double) {
+  lastWheel = CFAbsoluteTimeGetCurrent();
+}
 void AppDelegate::endScroll() {}

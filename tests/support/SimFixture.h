@@ -12,7 +12,9 @@
 #include "world/World.h"
 
 // Rectangles print as the platform writes them in test failures.
-inline void PrintTo(const CGRect& r, std::ostream* os) { *os << NSStringFromRect(r); }
+inline void PrintTo(const CGRect& r, std::ostream* os) {
+  *os << NSStringFromRect(r);
+}
 
 namespace testing_support {
 
@@ -41,7 +43,8 @@ inline sim::SimAppPtr AddAppWithButtons(sim::World& world, const std::string& na
   app->executablePath = app->bundlePath + "/Contents/MacOS/" + name;
   auto top = std::make_shared<sim::Element>();
   top->kind = sim::ElementKind::TopLevel;
-  top->frame = CGRect(0, 0, world.bar.size.width - world.bar.controlStripWidth, world.bar.size.height);
+  top->frame =
+      CGRect(0, 0, world.bar.size.width - world.bar.controlStripWidth, world.bar.size.height);
   double x = start;
   for (const auto& t : titles) {
     auto b = std::make_shared<sim::Element>();
