@@ -214,13 +214,13 @@ TEST(PointerLeaving, AHeldPressKeepsThePointerOnTheBarAtAnyHeight) {
   // The touch follows: down at 400, moves, the last at 450.
   auto posted = p.posted();
   ASSERT_GE(posted.size(), 2u);
-  EXPECT_EQ(posted.front().activity, 1);
-  EXPECT_EQ(posted.back().activity, 6);
+  EXPECT_EQ(posted.front().activity, kDFRFingerDown);
+  EXPECT_EQ(posted.back().activity, kDFRFingerMoved);
   EXPECT_NEAR(posted.back().x, 450, 1e-6);
 
   // Released up there, the finger lifts and the next movement leaves.
   p.button(false);
-  EXPECT_EQ(p.posted().back().activity, 2);
+  EXPECT_EQ(p.posted().back().activity, kDFRFingerUp);
   EXPECT_TRUE(d->inBar);
   p.act([&] { p.w().movePointer(0, -1); });
   EXPECT_FALSE(d->inBar);
@@ -263,7 +263,7 @@ TEST(PointerLeaving, LeavingWhilePressedLiftsTheFingerFirst) {
   p.act([&] { p.w().chooseStatusMenuItem({"启用"}); });
   auto posted = p.posted();
   ASSERT_EQ(posted.size(), 2u);
-  EXPECT_EQ(posted[1].activity, 2);
+  EXPECT_EQ(posted[1].activity, kDFRFingerUp);
   EXPECT_NEAR(posted[1].x, 400, 1e-6);
   const int up = p.logIndex("post touch up at x=400"), leave = p.logIndex("leave bar");
   ASSERT_GE(up, 0);

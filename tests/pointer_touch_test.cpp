@@ -25,9 +25,9 @@ TEST(PointerTouches, AClickReleasedAt30msIsATapOf60msAtOnePoint) {
 
   auto posted = p.posted();
   ASSERT_EQ(posted.size(), 2u);
-  EXPECT_EQ(posted[0].activity, 1);
+  EXPECT_EQ(posted[0].activity, kDFRFingerDown);
   EXPECT_NEAR(posted[0].seconds - t0, 60 * kMs, 1e-6);
-  EXPECT_EQ(posted[1].activity, 2);
+  EXPECT_EQ(posted[1].activity, kDFRFingerUp);
   EXPECT_NEAR(posted[1].seconds - t0, 120 * kMs, 1e-6);
   EXPECT_EQ(posted[0].x, posted[1].x);
   EXPECT_TRUE(p.logHas("post tap at x=70"));
@@ -52,9 +52,9 @@ TEST(PointerTouches, AHeldPressGoesDownAt60msAndUpAtRelease) {
 
   auto posted = p.posted();
   ASSERT_EQ(posted.size(), 2u);
-  EXPECT_EQ(posted[0].activity, 1);
+  EXPECT_EQ(posted[0].activity, kDFRFingerDown);
   EXPECT_NEAR(posted[0].seconds - t0, 60 * kMs, 1e-6);
-  EXPECT_EQ(posted[1].activity, 2);
+  EXPECT_EQ(posted[1].activity, kDFRFingerUp);
   EXPECT_NEAR(posted[1].seconds - t0, 500 * kMs, 1e-6);
   EXPECT_EQ(posted[0].x, posted[1].x);
   EXPECT_TRUE(p.logHas("post touch down at x=170"));
@@ -128,7 +128,7 @@ TEST(PointerTouches, MovingMoreThanThreePointsWhileHeldStartsADrag) {
     EXPECT_EQ(p.logHas("drag started at x=400"), c.drags);
     auto posted = p.posted();
     ASSERT_EQ(posted.size(), 2u);
-    EXPECT_EQ(posted[1].activity, 6);
+    EXPECT_EQ(posted[1].activity, kDFRFingerMoved);
     EXPECT_DOUBLE_EQ(posted[1].x, d->pressX + c.move);
     p.button(false);
     EXPECT_FALSE(d->dragging);
@@ -230,8 +230,8 @@ TEST(PointerTouches, ASecondMouseDownWhilePressedIsIgnored) {
   p.button(false);
   auto posted = p.posted();
   ASSERT_EQ(posted.size(), 2u);
-  EXPECT_EQ(posted[0].activity, 1);
-  EXPECT_EQ(posted[1].activity, 2);
+  EXPECT_EQ(posted[0].activity, kDFRFingerDown);
+  EXPECT_EQ(posted[1].activity, kDFRFingerUp);
 }
 
 TEST(PointerTouches, ATouchStopsARunningPictureOfTheBar) {

@@ -129,7 +129,7 @@ TEST(SimTouchBar, TouchesGoToTheFrontMostBarAtTheirX) {
     PlayerWorld p;
     auto delegate = std::make_shared<OneViewBar>();
     p.onMain([&] { c.setup(p, delegate); });
-    p.onMain([&] { DFRFoundationPostEventWithMouseActivity(1, {c.x, 15}); });
+    p.onMain([&] { DFRFoundationPostEventWithMouseActivity(kDFRFingerDown, {c.x, 15}); });
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(p.m.world().bar.received.empty());
     EXPECT_EQ(p.lastTarget().rfind(c.target, 0), 0u) << p.lastTarget();
@@ -168,8 +168,8 @@ TEST(SimTouchBar, AButtonFiresOnlyWhenTheFingerLiftsInsideIt) {
   });
   EXPECT_EQ(p.play->fired, 0);
   p.onMain([&] {
-    DFRFoundationPostEventWithMouseActivity(1, {40, 15});
-    DFRFoundationPostEventWithMouseActivity(2, {60, 15});
+    DFRFoundationPostEventWithMouseActivity(kDFRFingerDown, {40, 15});
+    DFRFoundationPostEventWithMouseActivity(kDFRFingerUp, {60, 15});
   });
   EXPECT_EQ(p.play->fired, 1);
 }
@@ -274,10 +274,10 @@ TEST(SimTouchBar, PlacementsAndTheBarAppearingLate) {
   sim::Machine m;
   auto& w = m.world();
   w.bar.appearsAfter = 2;
-  EXPECT_EQ(DFRGetScreenRectForPlacement(4).size.width, 0);
+  EXPECT_EQ(DFRGetScreenRectForPlacement(kDFRPlacementWholeBar).size.width, 0);
   m.runUntil(2);
-  EXPECT_EQ(DFRGetScreenRectForPlacement(4), CGRect(0, 0, 1085, 30));
-  EXPECT_EQ(DFRGetScreenRectForPlacement(1), CGRect(835, 0, 250, 30));
+  EXPECT_EQ(DFRGetScreenRectForPlacement(kDFRPlacementWholeBar), CGRect(0, 0, 1085, 30));
+  EXPECT_EQ(DFRGetScreenRectForPlacement(kDFRPlacementControlStrip), CGRect(835, 0, 250, 30));
   EXPECT_TRUE(DFRPlacementIsVisible(1));
   w.bar.mode = sim::PresentationMode::App;
   EXPECT_FALSE(DFRPlacementIsVisible(1));

@@ -60,15 +60,16 @@ CGRect TouchBarServer::controlStripRect() const {
 
 CGRect TouchBarServer::placementRect(std::int64_t placement) const {
   if (!present()) return CGRect();
-  if (placement == 4) return CGRect(0, 0, size.width, size.height);
-  if (placement == 1) return baseShowsControlStrip() ? controlStripRect() : CGRect();
+  if (placement == kDFRPlacementWholeBar) return CGRect(0, 0, size.width, size.height);
+  if (placement == kDFRPlacementControlStrip)
+    return baseShowsControlStrip() ? controlStripRect() : CGRect();
   return CGRect();
 }
 
 bool TouchBarServer::placementVisible(std::int64_t placement) const {
   if (!present()) return false;
-  if (placement == 1) return baseShowsControlStrip() && !fnHeld;
-  if (placement == 4) {
+  if (placement == kDFRPlacementControlStrip) return baseShowsControlStrip() && !fnHeld;
+  if (placement == kDFRPlacementWholeBar) {
     // Another process's bar presented over the whole bar.
     for (const auto& m : modal_)
       if (!m.isProgram()) return true;
@@ -366,17 +367,19 @@ std::shared_ptr<NSEvent> TouchEvent(const Finger& f, NSTouchPhase phase, double 
 
 void TouchBarServer::touch(std::uint64_t finger, std::int64_t activity, double x) {
   if (!present()) return;
-  const char* what = activity == 1 ? "down" : activity == 2 ? "up" : "moved";
+  const char* what = activity == kDFRFingerDown ? "down"
+                     : activity == kDFRFingerUp ? "up"
+                                                : "moved";
   Received r{static_cast<double>(world_.kernel.now()) / 1e9, finger, activity, x, "", false};
   std::string who = finger == 0 ? "posted touch " : "finger " + std::to_string(finger) + " ";
   if (asleep) {
     r.ignored = true;
     received.push_back(r);
-    if (activity == 1)
+    if (activity == kDFRFingerDown)
       world_.transcript.add(who + "down at x=" + Fmt("%.1f", x) + " ignored: the bar sleeps");
     return;
   }
-  if (activity == 1) {
+  if (activity == kDFRFingerDown) {
     if (fingers_.count(finger)) return;  // already down
     Finger f;
     f.id = finger;
@@ -395,7 +398,7 @@ void TouchBarServer::touch(std::uint64_t finger, std::int64_t activity, double x
   f.x = x;
   r.target = f.target.label;
   received.push_back(r);
-  if (activity == 2) {
+  if (activity == kDFRFingerUp) {
     world_.transcript.add(who + what + " at x=" + Fmt("%.1f", x));
     Finger done = f;
     fingers_.erase(it);

@@ -193,7 +193,7 @@ class TouchBarServer {
   struct Received {
     double seconds = 0;  // virtual time since the start
     std::uint64_t finger = 0;
-    std::int64_t activity = 0;  // 1 down, 6 moved, 2 up
+    std::int64_t activity = 0;  // kDFRFingerDown, kDFRFingerMoved or kDFRFingerUp
     double x = 0;
     std::string target;    // what it landed on ("Mirelo ..." for the program's own bars)
     bool ignored = false;  // the bar was asleep
@@ -215,7 +215,7 @@ class TouchBarServer {
   // Sleep: the bar goes dark and ignores touches until a key is pressed.
   void sleep();
   void wake();
-  std::int64_t status() const { return asleep ? 4 : 0; }
+  std::int64_t status() const { return asleep ? kDFRStatusAsleep : 0; }
 
  private:
   void fingerDown(Finger& f);

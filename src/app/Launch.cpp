@@ -29,9 +29,14 @@ const bool kGlobalsReset = OnProcessStart([] {
 });
 
 // Event masks of the monitors installed at start.
-constexpr NSEventMask kMouseMovedMask = 0x60;      // mouse moved, left mouse dragged
-constexpr NSEventMask kLocalEventMask = 0x40007E;  // buttons, moves, drags and the wheel
-constexpr NSEventMask kKeyDownMask = 0x400;
+// Moves with or without the left button down, seen wherever the pointer is.
+constexpr NSEventMask kMouseMovedMask = NSEventMaskMouseMoved | NSEventMaskLeftMouseDragged;
+// What the capture panel takes: both buttons, moves, left drags and the wheel.
+constexpr NSEventMask kLocalEventMask = NSEventMaskLeftMouseDown | NSEventMaskLeftMouseUp |
+                                        NSEventMaskRightMouseDown | NSEventMaskRightMouseUp |
+                                        NSEventMaskMouseMoved | NSEventMaskLeftMouseDragged |
+                                        NSEventMaskScrollWheel;
+constexpr NSEventMask kKeyDownMask = NSEventMaskKeyDown;
 }  // namespace
 
 void after(double seconds, std::function<void()> block) {
@@ -48,7 +53,7 @@ void AppDelegate::applicationDidFinishLaunching(const NSNotification&) {
 }
 
 void AppDelegate::startWhenTouchBarIsReady(int tries) {
-  CGRect rect = DFRGetScreenRectForPlacement(4);
+  CGRect rect = DFRGetScreenRectForPlacement(kDFRPlacementWholeBar);
   if (rect.size.width > 0) {
     if (tries != 0) Log("the Touch Bar is there after %d s", tries);
     startWithBar(rect);

@@ -145,7 +145,7 @@ void AppDelegate::scanLiveButtons() {
   scanningButtons = true;
   lastButtonScan = CFAbsoluteTimeGetCurrent();
   const double width = barRect.size.width, height = barRect.size.height;
-  const double maxWidth = DFRPlacementIsVisible(1) ? width - 1 : width + 1;
+  const double maxWidth = DFRPlacementIsVisible(kDFRPlacementControlStrip) ? width - 1 : width + 1;
   std::vector<ProcessID> pids;
   NSWorkspace& workspace = NSWorkspace::shared();
   if (auto front = workspace.frontmostApplication()) pids.push_back(front->processIdentifier());

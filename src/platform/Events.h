@@ -32,6 +32,21 @@ using NSEventMask = std::uint64_t;
 constexpr NSEventMask NSEventMaskFromType(NSEventType t) {
   return NSEventMask{1} << static_cast<std::uint32_t>(t);
 }
+// The masks of single event types, as the platform names them.
+enum : NSEventMask {
+  NSEventMaskLeftMouseDown = NSEventMaskFromType(NSEventType::LeftMouseDown),
+  NSEventMaskLeftMouseUp = NSEventMaskFromType(NSEventType::LeftMouseUp),
+  NSEventMaskRightMouseDown = NSEventMaskFromType(NSEventType::RightMouseDown),
+  NSEventMaskRightMouseUp = NSEventMaskFromType(NSEventType::RightMouseUp),
+  NSEventMaskMouseMoved = NSEventMaskFromType(NSEventType::MouseMoved),
+  NSEventMaskLeftMouseDragged = NSEventMaskFromType(NSEventType::LeftMouseDragged),
+  NSEventMaskRightMouseDragged = NSEventMaskFromType(NSEventType::RightMouseDragged),
+  NSEventMaskKeyDown = NSEventMaskFromType(NSEventType::KeyDown),
+  NSEventMaskKeyUp = NSEventMaskFromType(NSEventType::KeyUp),
+  NSEventMaskFlagsChanged = NSEventMaskFromType(NSEventType::FlagsChanged),
+  NSEventMaskScrollWheel = NSEventMaskFromType(NSEventType::ScrollWheel),
+  NSEventMaskDirectTouch = NSEventMaskFromType(NSEventType::DirectTouch),
+};
 
 // Modifier flags of key and mouse events.
 enum : std::uint64_t {

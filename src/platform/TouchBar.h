@@ -91,15 +91,21 @@ class NSFunctionRow {
 // Looks a row class up by name and makes a row of a type; none when there is no such class.
 std::shared_ptr<NSFunctionRow> NSFunctionRowCreate(const std::string& className, std::int64_t type);
 
-// Placements: 4 the whole bar, 1 the Control Strip region.
+// Placements of the Touch Bar server: the Control Strip region and the whole bar.
+enum : std::int64_t { kDFRPlacementControlStrip = 1, kDFRPlacementWholeBar = 4 };
+// Mouse activities of a posted finger.
+enum : std::int64_t { kDFRFingerDown = 1, kDFRFingerUp = 2, kDFRFingerMoved = 6 };
+// The status bit set while the bar sleeps.
+enum : std::int64_t { kDFRStatusAsleep = 4 };
+
 // The rectangle of a placement; width 0 while there is no Touch Bar (yet).
 CGRect DFRGetScreenRectForPlacement(std::int64_t placement);
-// Placement 1: the Control Strip shows. Placement 4: another process's bar is
+// Control Strip: the Control Strip shows. Whole bar: another process's bar is
 // presented over the whole bar.
 bool DFRPlacementIsVisible(std::int64_t placement);
-// Posts a finger at a bar point: activity 1 down, 6 moved, 2 up.
+// Posts a finger at a bar point (kDFRFingerDown, kDFRFingerMoved, kDFRFingerUp).
 void DFRFoundationPostEventWithMouseActivity(std::int64_t activity, CGPoint point);
-// The server's status; bit value 4 set while the bar sleeps.
+// The server's status; kDFRStatusAsleep set while the bar sleeps.
 std::int64_t DFRGetStatus();
 void DFRSystemModalShowsCloseBoxWhenFrontMost(bool shows);
 void DFRElementSetControlStripPresenceForIdentifier(const std::string& identifier, bool present);

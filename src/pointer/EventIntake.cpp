@@ -142,7 +142,7 @@ void AppDelegate::moveCursorToBarX(double x) {
     return;
   }
   if (!downSent) return;
-  DFRFoundationPostEventWithMouseActivity(6, touchPoint());
+  DFRFoundationPostEventWithMouseActivity(kDFRFingerMoved, touchPoint());
   if (!dragging && std::abs(x - pressX) > kDragDistance) beginDrag();
   if (handOnScreen) {
     if (auto hand = NSCursor::closedHandCursor()) hand->set();

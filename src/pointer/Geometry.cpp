@@ -50,7 +50,7 @@ CGPoint AppDelegate::touchPoint() {
 }
 
 bool AppDelegate::isOnControlStrip(double x) {
-  if (!DFRPlacementIsVisible(1)) return false;
-  CGRect strip = DFRGetScreenRectForPlacement(1);
+  if (!DFRPlacementIsVisible(kDFRPlacementControlStrip)) return false;
+  CGRect strip = DFRGetScreenRectForPlacement(kDFRPlacementControlStrip);
   return strip.minX() <= x && x < strip.maxX();
 }

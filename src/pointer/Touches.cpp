@@ -23,8 +23,6 @@ constexpr double kSettleTime = 0.4;
 // The refresh after the settling comes this much later.
 constexpr double kAfterSettling = 0.01;
 
-enum : std::int64_t { kFingerDown = 1, kFingerUp = 2, kFingerMoved = 6 };
-
 double Now() {
   return CFAbsoluteTimeGetCurrent();
 }
@@ -81,7 +79,7 @@ void AppDelegate::pressTouch() {
     Log("post %@ at x=%.0f [%@]", self->pressing ? "touch down" : "tap", self->barX,
         BarWakefulness());
     if (self->pressing) {
-      DFRFoundationPostEventWithMouseActivity(kFingerDown, self->touchPoint());
+      DFRFoundationPostEventWithMouseActivity(kDFRFingerDown, self->touchPoint());
       self->downSent = true;
       self->touchDownTime = Now();
     } else {
@@ -92,12 +90,12 @@ void AppDelegate::pressTouch() {
 
 void AppDelegate::tapAndFinish() {
   const CGPoint p = touchPoint();
-  DFRFoundationPostEventWithMouseActivity(kFingerDown, p);
+  DFRFoundationPostEventWithMouseActivity(kDFRFingerDown, p);
   auto weak = weakSelf();
   after(kTouchDelay, [weak, p] {
     auto self = weak.lock();
     if (!self) return;
-    DFRFoundationPostEventWithMouseActivity(kFingerUp, p);
+    DFRFoundationPostEventWithMouseActivity(kDFRFingerUp, p);
     self->touchFinished();
   });
 }
@@ -119,7 +117,7 @@ void AppDelegate::releaseTouch() {
   if (!downSent) return;
   downSent = false;
   Log("post touch up at x=%.0f", barX);
-  DFRFoundationPostEventWithMouseActivity(kFingerUp, touchPoint());
+  DFRFoundationPostEventWithMouseActivity(kDFRFingerUp, touchPoint());
   endDrag();
   touchFinished();
 }
@@ -136,7 +134,7 @@ void AppDelegate::beginDrag() {
     if (!self || !self->dragging || gTouchCount.load() != touch) return;
     if (self->liveView && self->liveView->grabbing) return;
     if (self->surfaceAtPress == kSurfaceLive && !self->isOnControlStrip(self->pressX) &&
-        !DFRPlacementIsVisible(4)) {
+        !DFRPlacementIsVisible(kDFRPlacementWholeBar)) {
       if (self->liveView) self->liveView->setGrabbing(true);
       self->showLive();
     } else if (!self->debugRun) {
