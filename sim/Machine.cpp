@@ -9,7 +9,7 @@
 
 #include "platform/Application.h"
 #include "platform/Process.h"
-#include "platform/SimProcess.h"
+#include "world/SimProcess.h"
 
 namespace sim {
 

@@ -10,11 +10,11 @@
 #include "platform/Accessibility.h"
 #include "platform/Events.h"
 #include "platform/Notifications.h"
-#include "platform/PlistJson.h"
 #include "platform/Task.h"
 #include "platform/TouchBar.h"
 #include "platform/UserDefaults.h"
 #include "support/SimFixture.h"
+#include "world/PlistJson.h"
 
 using sim::Element;
 using sim::ElementKind;

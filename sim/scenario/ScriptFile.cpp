@@ -8,7 +8,7 @@
 
 #include "Machine.h"
 #include "platform/Events.h"
-#include "platform/PlistJson.h"
+#include "world/PlistJson.h"
 
 namespace sim::scenario {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "Machine.h"
-#include "platform/PlistJson.h"
+#include "world/PlistJson.h"
 
 namespace sim::scenario {
 

@@ -5,7 +5,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Notifications.h"
 #include "platform/Process.h"
-#include "platform/SimProcess.h"
+#include "world/SimProcess.h"
 #include "world/World.h"
 
 using sim::World;

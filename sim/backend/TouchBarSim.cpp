@@ -2,8 +2,8 @@
 #include <cstdio>
 
 #include "platform/Dispatch.h"
-#include "platform/PlistJson.h"
 #include "platform/TouchBar.h"
+#include "world/PlistJson.h"
 #include "world/World.h"
 
 using sim::World;

@@ -4,10 +4,10 @@
 
 #include "platform/Dispatch.h"
 #include "platform/Notifications.h"
-#include "platform/PlistJson.h"
 #include "platform/Process.h"
-#include "platform/SimProcess.h"
 #include "platform/UserDefaults.h"
+#include "world/PlistJson.h"
+#include "world/SimProcess.h"
 #include "world/World.h"
 
 using sim::World;

@@ -1,4 +1,4 @@
-#include "platform/PlistJson.h"
+#include "world/PlistJson.h"
 
 #include <cstdio>
 

@@ -5,8 +5,8 @@
 
 #include "platform/Application.h"
 #include "platform/Dispatch.h"
-#include "platform/SimProcess.h"
 #include "platform/Workspace.h"
+#include "world/SimProcess.h"
 #include "world/World.h"
 
 using sim::SimApp;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/Process.h"
-#include "platform/SimProcess.h"
+#include "world/SimProcess.h"
 #include "world/World.h"
 
 using sim::World;
