@@ -10,23 +10,21 @@
 #include "platform/LoginItem.h"
 #include "platform/Notifications.h"
 #include "platform/Process.h"
+#include "platform/TouchBar.h"
 #include "platform/UserDefaults.h"
 #include "pointer/CapturePanel.h"
 #include "pointer/CursorView.h"
 
-std::atomic<bool> gTouchInProgress{false};
-std::atomic<std::uint32_t> gTouchCount{0};
-std::unique_ptr<std::mutex> gCaptureLock;
-std::shared_ptr<NSTask> gCaptureTask;
-
 namespace {
-// A new process starts with no touch, no capture and no capture lock yet.
-const bool kGlobalsReset = OnProcessStart([] {
-  gTouchInProgress = false;
-  gTouchCount = 0;
-  gCaptureTask.reset();
-  gCaptureLock.reset();
-});
+
+// The start looks for the Touch Bar once a second for up to 30 s (looks 0 to 29); the
+// next look without a bar gives up.
+constexpr double kBarLookInterval = 1.0;
+constexpr int kLastWaitingLook = 29;
+// The type of the full-width row that carries the cover.
+constexpr std::int64_t kCoverRowType = 2;
+// The role tick's interval.
+constexpr double kRoleTickInterval = 1.0;
 
 // Event masks of the monitors installed at start.
 // Moves with or without the left button down, seen wherever the pointer is.
@@ -40,7 +38,6 @@ constexpr NSEventMask kKeyDownMask = NSEventMaskKeyDown;
 }  // namespace
 
 void after(double seconds, std::function<void()> block) {
-  (void)kGlobalsReset;
   DispatchMainAfter(seconds, std::move(block));
 }
 
@@ -59,7 +56,7 @@ void AppDelegate::startWhenTouchBarIsReady(int tries) {
     startWithBar(rect);
     return;
   }
-  if (tries > 29) {
+  if (tries > kLastWaitingLook) {
     NSAlert alert;
     alert.messageText = "没有找到 Touch Bar";
     alert.informativeText = "Mirelo 只能在带 Touch Bar 的 MacBook Pro 上使用。";
@@ -67,67 +64,91 @@ void AppDelegate::startWhenTouchBarIsReady(int tries) {
     NSApplication::shared().terminate();
   }
   auto weak = weakSelf();
-  after(1.0, [weak, tries] {
+  after(kBarLookInterval, [weak, tries] {
     if (auto self = weak.lock()) self->startWhenTouchBarIsReady(tries + 1);
   });
 }
 
 void AppDelegate::startWithBar(CGRect rect) {
-  // 1.
+  enableAndCreateCaptureLock();
+  askForAccessibility(rect);
+  takeTheBar(rect);
+  makeLiveAndCoverSurfaces();
+  const std::vector<std::string> arguments = ProcessArguments();
+  makeDockHost(arguments);
+  makeStatusItem();
+  makeStatusMenu();
+  installPointerMonitors();
+  runDebugCommand(arguments);
+  if (!debugRun) startArbitration();
+}
+
+void AppDelegate::enableAndCreateCaptureLock() {
   enabled = true;
   gCaptureLock = std::make_unique<std::mutex>();
+}
 
-  // 2.
+// An untrusted process is prompted and goes on starting; its reads then find nothing.
+void AppDelegate::askForAccessibility(CGRect rect) {
   bool trusted = AXIsProcessTrustedWithOptions(true);
   Log("launch: accessibility trusted=%d, bar %@", trusted ? 1 : 0, NSStringFromRect(rect));
+}
 
-  // 3. - 5.
+// Keeps the bar's rectangle, asks for no close box on a front system-modal bar, and lets
+// the program set the screen cursor while another application is active.
+void AppDelegate::takeTheBar(CGRect rect) {
   barRect = rect;
   DFRSystemModalShowsCloseBoxWhenFrontMost(false);
   CGSSetConnectionProperty(CGSMainConnectionID(), CGSMainConnectionID(), "SetsCursorInBackground",
                            PlistValue(true));
+}
 
+// The live surface's pointer view and bar, then the cover's pointer view and its row.
+void AppDelegate::makeLiveAndCoverSurfaces() {
   const double width = barRect.size.width, height = barRect.size.height;
-  auto weak = weakSelf();
-
-  // 6. - 9.
   liveView = std::make_shared<CursorView>(CGRect(0, 0, width, height));
   touchBar = std::make_shared<NSTouchBar>();
-  touchBar->setDelegate(weak);
+  touchBar->setDelegate(weakSelf());
   touchBar->setDefaultItemIdentifiers({"cursor"});
   coverView = std::make_shared<CursorView>(CGRect(0, 0, width, height));
-  coverRow = NSFunctionRowCreate("_NSFunctionRow", 2);
+  coverRow = NSFunctionRowCreate("_NSFunctionRow", kCoverRowType);
   if (coverRow) {
     auto controller = std::make_shared<NSViewController>();
     controller->view = coverView;
     coverRow->setViewController(controller);
   }
+}
 
-  // 10. - 12.
-  std::vector<std::string> arguments = ProcessArguments();
-  bool noArguments = arguments.size() < 2;
+// With no arguments the Dock host starts and may prompt; with arguments it starts only
+// for "--dock", and is wanted either way.
+void AppDelegate::makeDockHost(const std::vector<std::string>& arguments) {
+  const bool noArguments = arguments.size() < 2;
   dock = std::make_shared<DockHost>();
   dock->allowsPrompts = noArguments;
-  dock->setBarWidth(width);
+  dock->setBarWidth(barRect.size.width);
   if (noArguments) {
     dock->start();
   } else {
     if (std::find(arguments.begin(), arguments.end(), "--dock") != arguments.end()) dock->start();
     dock->setWanted(true);
   }
+  auto weak = weakSelf();
   dock->onChange = [weak] {
     if (auto self = weak.lock()) self->dockChanged();
   };
   dock->onTrayTapped = [weak] {
     if (auto self = weak.lock()) self->beginFingerOperation();
   };
+}
 
-  // 13.
+void AppDelegate::makeStatusItem() {
   statusItem = NSStatusBar::systemStatusBar().statusItemWithLength(NSVariableStatusItemLength);
   statusItem->setButtonImage(NSImage::imageWithSystemSymbolName("cursorarrow.rays"));
   statusItem->setAccessibilityDescription("Mirelo");
+}
 
-  // 14.
+void AppDelegate::makeStatusMenu() {
+  auto weak = weakSelf();
   auto target = [weak](void (AppDelegate::*action)(NSMenuItem*)) {
     return [weak, action](NSMenuItem& item) {
       if (auto self = weak.lock()) ((*self).*action)(&item);
@@ -163,8 +184,12 @@ void AppDelegate::startWithBar(CGRect rect) {
 
   menu->addItemWithTitle("退出 Mirelo", "terminate:", "q");
   statusItem->setMenu(menu);
+}
 
-  // 15. - 16.
+// The moves of other applications go to mouseMovedBy; the capture panel's clicks, moves
+// and wheel to localEvent, whose answer (the event, or none to swallow it) is returned.
+void AppDelegate::installPointerMonitors() {
+  auto weak = weakSelf();
   monitors.push_back(
       NSEvent::addGlobalMonitorForEventsMatchingMask(kMouseMovedMask, [weak](const NSEvent& event) {
         if (auto self = weak.lock()) self->mouseMovedBy(event);
@@ -174,12 +199,13 @@ void AppDelegate::startWithBar(CGRect rect) {
         if (auto self = weak.lock()) return self->localEvent(event);
         return event;
       }));
+}
 
-  // 17.
-  runDebugCommand(arguments);
-
-  // 18.
-  if (debugRun) return;
+// Outside diagnostic runs: the shield with its view, the key monitor, the role tick, the
+// answers of cooperating applications, and the first look for bar apps.
+void AppDelegate::startArbitration() {
+  const double width = barRect.size.width, height = barRect.size.height;
+  auto weak = weakSelf();
   shieldView = std::make_shared<ShieldView>(CGRect(0, 0, width, height));
   shieldView->setTouched([weak](double x) {
     if (auto self = weak.lock()) self->fingerOnShieldAt(x);
@@ -191,7 +217,7 @@ void AppDelegate::startWithBar(CGRect rect) {
   shieldBar = std::make_shared<NSTouchBar>();
   shieldBar->setDelegate(weak);
   shieldBar->setDefaultItemIdentifiers({"shield"});
-  roleTimer = NSTimer::scheduledTimer(1.0, true, [weak](NSTimer&) {
+  roleTimer = NSTimer::scheduledTimer(kRoleTickInterval, true, [weak](NSTimer&) {
     if (auto self = weak.lock()) self->checkRoles();
   });
   monitors.push_back(NSDistributedNotificationCenter::defaultCenter().addObserver(

@@ -4,28 +4,11 @@
 #include <cstdio>
 #include <mutex>
 
+#include "app/ProcessState.h"
 #include "platform/Dispatch.h"
 #include "platform/Process.h"
 
 namespace {
-
-struct LogFile {
-  std::mutex mutex;
-  std::FILE* file = nullptr;
-};
-
-LogFile& TheLog() {
-  static LogFile log;
-  return log;
-}
-
-// A new process starts with no log file open.
-const bool kLogResets = OnProcessStart([] {
-  LogFile& log = TheLog();
-  std::lock_guard lock(log.mutex);
-  if (log.file) std::fclose(log.file);
-  log.file = nullptr;
-});
 
 std::string LogPath() {
   bool debug = ProcessArguments().size() >= 2;
@@ -125,8 +108,7 @@ std::string FormatLog(const char* format, const std::vector<LogArg>& args) {
 }
 
 void LogLine(const std::string& message) {
-  (void)kLogResets;
-  LogFile& log = TheLog();
+  ProcessState::LogFile& log = TheProcess().log;
   std::lock_guard lock(log.mutex);
   if (!log.file) {
     log.file = std::fopen(LogPath().c_str(), "w");

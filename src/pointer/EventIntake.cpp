@@ -6,17 +6,13 @@
 
 #include "app/AppDelegate.h"
 #include "app/Log.h"
+#include "app/ProcessState.h"
 #include "dock/host/DockHost.h"
-#include "platform/Process.h"
 #include "pointer/CapturePanel.h"
 #include "pointer/CursorView.h"
 #include "pointer/Pointer.h"
 
-int gScrollDistanceReported = 0;
-
 namespace {
-
-const bool kReportsReset = OnProcessStart([] { gScrollDistanceReported = 0; });
 
 // Downward mouse travel at the bottom edge that takes the pointer onto the bar.
 constexpr double kEntryPush = 45;
@@ -56,7 +52,6 @@ double Now() {
 // ---- the wheel distance
 
 double ScrollDistance(const NSEvent& event) {
-  (void)kReportsReset;
   const bool horizontal = std::abs(event.scrollingDeltaX) > std::abs(event.scrollingDeltaY);
   double v = horizontal ? event.scrollingDeltaX : event.scrollingDeltaY;
   std::int64_t lines = 0;

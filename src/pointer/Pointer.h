@@ -13,9 +13,6 @@
 // process are logged).
 double ScrollDistance(const NSEvent& event);
 
-// How many implausible wheel distances this process has logged (at most five are).
-extern int gScrollDistanceReported;
-
 // Makes everything around a view on a presented bar clear and hides its ancestors'
 // other subviews, so that only the view shows over whatever lies beneath the bar.
 void MakeTransparent(const std::shared_ptr<NSView>& view);

@@ -16,6 +16,9 @@ namespace {
 constexpr double kDockVerifiesSooner = 0.85;
 // Pictures of the bar have 2 pixels per point.
 constexpr double kPicturePixelsPerPoint = 2;
+// The placement of a system-modal presentation: over the whole bar, in front of the
+// applications' bars.
+constexpr std::int64_t kSystemModalPlacement = 1;
 }  // namespace
 
 void MakeTransparent(const std::shared_ptr<NSView>& view) {
@@ -81,7 +84,7 @@ void AppDelegate::showLive() {
   scrollAreas.reset();
   buttonFrames.reset();
   updateCursor();
-  NSTouchBar::presentSystemModalTouchBar(touchBar, 1, std::nullopt);
+  NSTouchBar::presentSystemModalTouchBar(touchBar, kSystemModalPlacement, std::nullopt);
   makeLiveViewTransparent();
   // The bar may still rearrange its views once it is up: clear them again then.
   auto weak = weakSelf();

@@ -1,0 +1,47 @@
+// The program's process-wide values, in one object with one reset: the touch and
+// capture state that background work reads, the open log file and the report
+// counters. The reset runs when a process of the program starts and when it ends (the
+// simulator runs several processes of the program in one host process).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "platform/Task.h"
+
+struct ProcessState {
+  // A synthetic touch is pending; background walks stop early while it is.
+  std::atomic<bool> touchInProgress{false};
+  // Synthetic touches begun: results read across a touch are dropped.
+  std::atomic<std::uint32_t> touchCount{0};
+  // Created at start; guards `captureTask`.
+  std::unique_ptr<std::mutex> captureLock;
+  // The running screen capture, if any.
+  std::shared_ptr<NSTask> captureTask;
+
+  // The log file, opened on first use; lines are written under the mutex.
+  struct LogFile {
+    std::mutex mutex;
+    std::FILE* file = nullptr;
+  } log;
+
+  // How many implausible wheel distances were logged.
+  int scrollDistanceReported = 0;
+
+  // Back to a process that has just started: no touch, no capture, no capture lock,
+  // no log file open (an open one is closed), nothing reported.
+  void reset();
+};
+
+// The one process object.
+ProcessState& TheProcess();
+
+// The process object's values under the names the program uses.
+extern std::atomic<bool>& gTouchInProgress;
+extern std::atomic<std::uint32_t>& gTouchCount;
+extern std::unique_ptr<std::mutex>& gCaptureLock;
+extern std::shared_ptr<NSTask>& gCaptureTask;
+extern int& gScrollDistanceReported;
