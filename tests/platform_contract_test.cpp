@@ -3,24 +3,26 @@
 // the backends include nothing of the program; every function the platform declares
 // and a backend defines is in the reference list (backends/PlatformReferences.cpp),
 // which this test links against the simulator without the program; the machine runs
-// whatever entry it is handed and registers its backend for as long as it lives.
+// whatever entry it is handed and registers its backend for as long as it lives. Also
+// the simulator's answers to the platform's newest declarations (form windows, rendered
+// bitmaps).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <map>
+#include <functional>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Machine.h"
-#include "platform/Application.h"
 #include "platform/Backend.h"
 #include "platform/Forms.h"
 #include "platform/Image.h"
-#include "platform/Menu.h"
 #include "platform/Process.h"
 #include "platform/View.h"
 #include "support/TempDir.h"
@@ -110,104 +112,24 @@ std::vector<fs::path> SourcesUnder(const fs::path& dir) {
 // ---- what the program may include
 
 const std::set<std::string>& StandardHeaders() {
-  static const std::set<std::string> headers = {
-      "algorithm",
-      "any",
-      "array",
-      "atomic",
-      "barrier",
-      "bit",
-      "bitset",
-      "cassert",
-      "cctype",
-      "cerrno",
-      "cfenv",
-      "cfloat",
-      "charconv",
-      "chrono",
-      "cinttypes",
-      "climits",
-      "clocale",
-      "cmath",
-      "compare",
-      "complex",
-      "concepts",
-      "condition_variable",
-      "coroutine",
-      "csetjmp",
-      "csignal",
-      "cstdarg",
-      "cstddef",
-      "cstdint",
-      "cstdio",
-      "cstdlib",
-      "cstring",
-      "ctime",
-      "cuchar",
-      "cwchar",
-      "cwctype",
-      "deque",
-      "exception",
-      "execution",
-      "filesystem",
-      "format",
-      "forward_list",
-      "fstream",
-      "functional",
-      "future",
-      "initializer_list",
-      "iomanip",
-      "ios",
-      "iosfwd",
-      "iostream",
-      "istream",
-      "iterator",
-      "latch",
-      "limits",
-      "list",
-      "locale",
-      "map",
-      "memory",
-      "memory_resource",
-      "mutex",
-      "new",
-      "numbers",
-      "numeric",
-      "optional",
-      "ostream",
-      "queue",
-      "random",
-      "ranges",
-      "ratio",
-      "regex",
-      "scoped_allocator",
-      "semaphore",
-      "set",
-      "shared_mutex",
-      "source_location",
-      "span",
-      "sstream",
-      "stack",
-      "stdexcept",
-      "stop_token",
-      "streambuf",
-      "string",
-      "string_view",
-      "syncstream",
-      "system_error",
-      "thread",
-      "tuple",
-      "type_traits",
-      "typeindex",
-      "typeinfo",
-      "unordered_map",
-      "unordered_set",
-      "utility",
-      "valarray",
-      "variant",
-      "vector",
-      "version",
-  };
+  static const std::set<std::string> headers = [] {
+    std::istringstream names(
+        "algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat "
+        "charconv chrono cinttypes climits clocale cmath compare complex concepts "
+        "condition_variable coroutine csetjmp csignal cstdarg cstddef cstdint cstdio cstdlib "
+        "cstring ctime cuchar cwchar cwctype deque exception execution filesystem format "
+        "forward_list fstream functional future initializer_list iomanip ios iosfwd iostream "
+        "istream iterator latch limits list locale map memory memory_resource mutex new "
+        "numbers numeric optional ostream queue random ranges ratio regex scoped_allocator "
+        "semaphore set shared_mutex source_location span sstream stack stdexcept stop_token "
+        "streambuf string string_view syncstream system_error thread tuple type_traits "
+        "typeindex typeinfo unordered_map unordered_set utility valarray variant vector "
+        "version");
+    std::set<std::string> out;
+    for (std::string name; names >> name;)
+      out.insert(name);
+    return out;
+  }();
   return headers;
 }
 
