@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/Application.h"
 #include "platform/Process.h"
@@ -24,7 +25,8 @@ std::filesystem::path FreshHome() {
 }
 }  // namespace
 
-Machine::Machine(Options options) {
+Machine::Machine(Options options) : program_(options.program) {
+  if (!program_) throw std::invalid_argument("sim::Machine: the options name no program to run");
   home_ = options.home;
   if (home_.empty()) {
     home_ = FreshHome();
@@ -79,7 +81,7 @@ void Machine::launch(const std::vector<std::string>& arguments) {
     pointers.push_back(a.data());
   pointers.push_back(nullptr);
   try {
-    ProgramMain(static_cast<int>(argv.size()), pointers.data());
+    program_(static_cast<int>(argv.size()), pointers.data());
   } catch (const ProcessExit& exit) {
     exitedWith(exit.status);
   }

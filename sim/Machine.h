@@ -1,5 +1,6 @@
 // A simulated MacBook Pro with Mirelo on it: the kernel, the world and the program's
-// process, for the mirelo-sim command and the tests.
+// process, for the mirelo-sim command and the tests. The program comes in as its entry
+// point, so the simulator itself never refers to the program.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "backend/SimBackend.h"
 #include "kernel/Kernel.h"
+#include "platform/Process.h"
 #include "world/World.h"
 
 namespace sim {
+
+// A process entry: the program's `ProgramMain`, or a test's own.
+using ProgramEntry = int (*)(int argc, char** argv);
 
 class Machine {
  public:
@@ -20,9 +26,21 @@ class Machine {
     std::uint64_t seed = 1;
     // The simulated home folder; empty: a fresh temporary folder, removed at the end.
     std::filesystem::path home;
+    // What launch() runs as the program's process; required.
+    ProgramEntry program = nullptr;
+
+    // Options that run `program`, the others as they come.
+    static Options running(ProgramEntry program) {
+      Options options;
+      options.program = program;
+      return options;
+    }
   };
 
-  Machine() : Machine(Options{}) {}
+  // A machine that runs Mirelo. Being inline, this hands Mirelo's entry over from the
+  // caller's own code (a test, a benchmark), never from the simulator's library.
+  Machine() : Machine(Options::running(&ProgramMain)) {}
+  // Throws std::invalid_argument when the options name no program.
   explicit Machine(Options options);
   ~Machine();
   Machine(const Machine&) = delete;
@@ -55,6 +73,9 @@ class Machine {
  private:
   void exitedWith(int status);
 
+  // Registered for the machine's whole life: it outlives the world and the program.
+  SimBackend backend_;
+  ProgramEntry program_;
   std::filesystem::path home_;
   bool ownsHome_ = false;
   std::unique_ptr<Kernel> kernel_;

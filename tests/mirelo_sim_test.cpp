@@ -44,7 +44,7 @@ struct SimRun {
 SimRun Sim(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   SimRun r;
-  r.status = RunMireloSim(args, out, err);
+  r.status = RunMireloSim(ProgramMain, args, out, err);
   r.out = out.str();
   r.err = err.str();
   return r;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "backend/SimBackend.h"
 #include "kernel/Kernel.h"
-#include "platform/Backend.h"
 #include "platform/Dispatch.h"
 #include "platform/Image.h"
 #include "platform/Layer.h"
@@ -769,6 +769,7 @@ TEST(RenderLayers, TextLayersDrawTheirStringAligned) {
 
 TEST(RenderWindow, ButtonsAndLabelsDrawThemselves) {
   sim::Kernel kernel;
+  sim::SimBackend backend;  // labels measure their text through it
   auto window = BarWindow();
   auto button = NSButton::buttonWithTitle("OK", [] {});
   button->setFrame(CGRect(100, 0, 80, 30));
@@ -803,6 +804,7 @@ TEST(RenderWindow, ButtonsAndLabelsDrawThemselves) {
 
 TEST(RenderText, ChineseTextDrawsInItsFrame) {
   sim::Kernel kernel;
+  sim::SimBackend backend;  // labels measure their text through it
   const std::string text = "你好，世界";
   EXPECT_EQ(sim::render::MissingGlyphs(text), 0);
   auto window = BarWindow();
@@ -834,12 +836,13 @@ TEST(RenderText, ChineseTextDrawsInItsFrame) {
 
 TEST(RenderText, MeasuringText) {
   sim::Kernel kernel;
-  CGSize word = BackendMeasureText("Mirelo", 13, false);
-  CGSize longer = BackendMeasureText("Mirelo Mirelo", 13, false);
-  CGSize bold = BackendMeasureText("Mirelo", 13, true);
-  CGSize big = BackendMeasureText("Mirelo", 26, false);
-  CGSize empty = BackendMeasureText("", 13, false);
-  CGSize chinese = BackendMeasureText("中文", 20, false);
+  sim::SimBackend backend;
+  CGSize word = backend.measureText("Mirelo", 13, false);
+  CGSize longer = backend.measureText("Mirelo Mirelo", 13, false);
+  CGSize bold = backend.measureText("Mirelo", 13, true);
+  CGSize big = backend.measureText("Mirelo", 26, false);
+  CGSize empty = backend.measureText("", 13, false);
+  CGSize chinese = backend.measureText("中文", 20, false);
   EXPECT_GT(word.width, 20);
   EXPECT_GT(word.height, 10);
   EXPECT_LT(word.height, 26);

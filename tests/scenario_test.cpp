@@ -50,6 +50,7 @@ struct Rig {
   explicit Rig(const std::string& worldText) : entry(World(worldText)) {
     sim::Machine::Options options;
     options.home = home.path();
+    options.program = ProgramMain;
     machine = std::make_unique<sim::Machine>(options);
     ApplyWorld(entry, *machine);
   }
@@ -276,6 +277,7 @@ TEST(ScenarioWorld, PreferencesExpandTheHomeAndDefaultsMergeIntoTheStoredFile) {
   })";
   sim::Machine::Options options;
   options.home = home.path();
+  options.program = ProgramMain;
   {
     sim::Machine m(options);
     fs::create_directories(m.world().defaultsPath().parent_path());
@@ -527,7 +529,7 @@ TEST(ScenarioMalformed, TheCommandRefusesBeforeAnythingRunsWithStatus2) {
     args[args.size() - 3] = (dir.path() / "home").string();
     args[args.size() - 1] = (dir.path() / "out").string();
     std::ostringstream out, err;
-    EXPECT_EQ(RunMireloSim(args, out, err), 2) << c.expected;
+    EXPECT_EQ(RunMireloSim(ProgramMain, args, out, err), 2) << c.expected;
     const std::string message = err.str();
     EXPECT_EQ(message.rfind("mirelo-sim: " + c.expected, 0), 0u) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << "one line: " << message;
@@ -838,7 +840,7 @@ TEST(ScenarioDocs, EveryExampleRuns) {
     }
     fs::remove_all(dir.path() / "home");
     std::ostringstream out, err;
-    ASSERT_EQ(RunMireloSim(args, out, err), 0) << err.str();
+    ASSERT_EQ(RunMireloSim(ProgramMain, args, out, err), 0) << err.str();
     std::string transcript = ReadText(dir.path() / "out/transcript.txt");
     EXPECT_EQ(transcript.find("script: "), std::string::npos)
         << "a step found its application not running:\n"

@@ -556,7 +556,7 @@ TEST(SimDefaults, TheProgramsSettingsSurviveARestart) {
   auto home = std::filesystem::temp_directory_path() / "mirelo-defaults-survive";
   std::filesystem::remove_all(home);
   {
-    sim::Machine m({1, home});
+    sim::Machine m({1, home, ProgramMain});
     m.at(0, [&] {
       NSUserDefaults::standardUserDefaults().setDouble(250, "BarWidthMM");
       NSUserDefaults::standardUserDefaults().setObject(PlistValue("x"), "Name");
@@ -564,7 +564,7 @@ TEST(SimDefaults, TheProgramsSettingsSurviveARestart) {
     m.runUntil(0.1);
   }
   {
-    sim::Machine m({2, home});
+    sim::Machine m({2, home, ProgramMain});
     m.at(0, [&] {
       auto& d = NSUserDefaults::standardUserDefaults();
       EXPECT_DOUBLE_EQ(d.doubleForKey("BarWidthMM"), 250);

@@ -65,10 +65,6 @@ double CGEventSourceSecondsSinceLastEventType(std::uint32_t, std::uint32_t event
 
 // ---- screens
 
-PlistDict NSScreen::deviceDescription() const {
-  return PlistDict{{"NSScreenNumber", PlistValue(static_cast<std::int64_t>(display_))}};
-}
-
 std::vector<std::shared_ptr<NSScreen>> NSScreen::screens() {
   std::vector<std::shared_ptr<NSScreen>> out;
   for (const auto& s : World::current().screens)

@@ -1,12 +1,15 @@
-// The window server and the menu bar, as the platform's shared types see them.
+// The window server, the display and the menu bar, as the platform's shared types see
+// them: the simulator's implementation of the backend interface.
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/Backend.h"
+#include "backend/SimBackend.h"
+#include "platform/Application.h"
 #include "platform/Dispatch.h"
 #include "platform/Geometry.h"
 #include "platform/Menu.h"
 #include "platform/Window.h"
+#include "render/Draw.h"
 #include "world/World.h"
 
 using sim::World;
@@ -18,11 +21,21 @@ std::string WindowName(NSWindow& window) {
 }
 }  // namespace
 
-void BackendLayersFlushed() {
+namespace sim {
+
+SimBackend::SimBackend() : previous_(RegisteredPlatformBackend()) {
+  RegisterPlatformBackend(this);
+}
+
+SimBackend::~SimBackend() {
+  if (RegisteredPlatformBackend() == this) RegisterPlatformBackend(previous_);
+}
+
+void SimBackend::layersFlushed() {
   if (World::exists()) World::current().bar.layoutIfNeeded();
 }
 
-void BackendWindowOrderedFront(NSWindow& window) {
+void SimBackend::windowOrderedFront(NSWindow& window) {
   World& w = World::current();
   auto& list = w.program.windows;
   list.erase(std::remove(list.begin(), list.end(), &window), list.end());
@@ -34,32 +47,40 @@ void BackendWindowOrderedFront(NSWindow& window) {
   w.transcript.add("Mirelo ordered a " + WindowName(window) + " front" + buf);
 }
 
-void BackendWindowOrderedOut(NSWindow& window) {
+void SimBackend::windowOrderedOut(NSWindow& window) {
   World& w = World::current();
   auto& list = w.program.windows;
   list.erase(std::remove(list.begin(), list.end(), &window), list.end());
   w.transcript.add("Mirelo ordered a " + WindowName(window) + " out");
 }
 
-void BackendWindowDestroyed(NSWindow& window) {
+void SimBackend::windowDestroyed(NSWindow& window) {
   if (!World::exists()) return;
   auto& list = World::current().program.windows;
   list.erase(std::remove(list.begin(), list.end(), &window), list.end());
 }
 
-void BackendStatusItemAdded(NSStatusItem& item) {
+void SimBackend::statusItemAdded(NSStatusItem& item) {
   World& w = World::current();
   w.program.statusItems.push_back(&item);
   w.transcript.add("Mirelo added its item to the menu bar");
 }
 
-void BackendStatusItemRemoved(NSStatusItem& item) {
+void SimBackend::statusItemRemoved(NSStatusItem& item) {
   if (!World::exists()) return;
   auto& list = World::current().program.statusItems;
   list.erase(std::remove(list.begin(), list.end(), &item), list.end());
 }
 
-bool BackendPopUpMenu(NSMenu& menu, CGPoint location, NSView*) {
+CGSize SimBackend::measureText(const std::string& text, double fontSize, bool bold) {
+  return render::MeasureText(text, fontSize, bold ? 700 : 400);
+}
+
+void SimBackend::applicationTerminate() {
+  NSApplication::shared().terminate();
+}
+
+bool SimBackend::popUpMenu(NSMenu& menu, CGPoint location, NSView*) {
   World& w = World::current();
   char buf[96];
   std::snprintf(buf, sizeof buf, "Mirelo popped up a menu at (%.0f, %.0f)", location.x, location.y);
@@ -73,8 +94,6 @@ bool BackendPopUpMenu(NSMenu& menu, CGPoint location, NSView*) {
   w.program.menuChoices.pop_front();
   return w.chooseMenuItem(menu, path);
 }
-
-namespace sim {
 
 bool World::chooseMenuItem(NSMenu& menu, const std::vector<std::string>& path) {
   NSMenu* current = &menu;

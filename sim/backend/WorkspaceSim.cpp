@@ -207,16 +207,7 @@ void NSApplication::terminate() {
   ExitProcess(0);
 }
 
-void BackendApplicationTerminate() {
-  NSApplication::shared().terminate();
-}
-
 // ---- alerts
-
-std::vector<std::string> NSAlert::buttonTitles() const {
-  if (buttons_.empty()) return {"OK"};
-  return buttons_;
-}
 
 NSModalResponse NSAlert::runModal() {
   RequireMainThread("NSAlert.runModal");

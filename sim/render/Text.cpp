@@ -10,7 +10,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/Backend.h"
 #include "render/Compositor.h"
 #include "render/Draw.h"
 
@@ -223,8 +222,4 @@ std::size_t TextCacheSize() {
 // known, and still report every leak of the simulator's and the program's own.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
-}
-
-CGSize BackendMeasureText(const std::string& text, double fontSize, bool bold) {
-  return sim::render::MeasureText(text, fontSize, bold ? 700 : 400);
 }

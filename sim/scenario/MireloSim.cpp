@@ -138,7 +138,8 @@ std::filesystem::path DefaultHome() {
   return std::filesystem::current_path() / "mirelo-sim-home";
 }
 
-int RunMireloSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std::ostream& out,
+                 std::ostream& err) {
   std::string error;
   auto options = ParseSimOptions(args, &error);
   if (!options) {
@@ -191,6 +192,7 @@ int RunMireloSim(const std::vector<std::string>& args, std::ostream& out, std::o
   Machine::Options machineOptions;
   machineOptions.seed = options->seed;
   machineOptions.home = home;
+  machineOptions.program = program;
   Machine machine(machineOptions);
   World& w = machine.world();
   for (const auto& line : w.transcript.lines())

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Machine.h"
+
 namespace sim::scenario {
 
 struct SimOptions {
@@ -33,9 +35,11 @@ std::string SimUsage();
 // ($XDG_DATA_HOME, else ~/.local/share).
 std::filesystem::path DefaultHome();
 
-// Runs the command. Exit status: 0 when the run went through (whatever the program's
-// own exit status, which the transcript records); 2 for bad options or a malformed
-// world or script (nothing runs); 1 when the outputs cannot be written.
-int RunMireloSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Runs the command with `program` as the simulated machine's program. Exit status: 0
+// when the run went through (whatever the program's own exit status, which the
+// transcript records); 2 for bad options or a malformed world or script (nothing runs);
+// 1 when the outputs cannot be written.
+int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std::ostream& out,
+                 std::ostream& err);
 
 }  // namespace sim::scenario

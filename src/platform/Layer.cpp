@@ -102,7 +102,7 @@ double CATransaction::animationDuration() {
 }
 void CATransaction::flush() {
   RequireMainThread("CATransaction.flush");
-  BackendLayersFlushed();
+  if (PlatformBackend* backend = RegisteredPlatformBackend()) backend->layersFlushed();
 }
 
 // ---- layers

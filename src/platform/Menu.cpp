@@ -28,7 +28,7 @@ bool NSMenuItem::perform() {
     return true;
   }
   if (action_ == "terminate:") {
-    BackendApplicationTerminate();
+    if (PlatformBackend* backend = RegisteredPlatformBackend()) backend->applicationTerminate();
     return true;
   }
   return false;
@@ -78,11 +78,12 @@ void NSMenu::willOpen() {
 bool NSMenu::popUpMenuPositioningItem(const std::shared_ptr<NSMenuItem>&, CGPoint location,
                                       NSView* inView) {
   RequireMainThread("NSMenu.popUpMenu");
-  return BackendPopUpMenu(*this, location, inView);
+  PlatformBackend* backend = RegisteredPlatformBackend();
+  return backend && backend->popUpMenu(*this, location, inView);
 }
 
 NSStatusItem::~NSStatusItem() {
-  BackendStatusItemRemoved(*this);
+  if (PlatformBackend* backend = RegisteredPlatformBackend()) backend->statusItemRemoved(*this);
 }
 
 NSStatusBar& NSStatusBar::systemStatusBar() {
@@ -93,6 +94,6 @@ NSStatusBar& NSStatusBar::systemStatusBar() {
 std::shared_ptr<NSStatusItem> NSStatusBar::statusItemWithLength(double length) {
   RequireMainThread("NSStatusBar.statusItemWithLength");
   auto item = std::make_shared<NSStatusItem>(length);
-  BackendStatusItemAdded(*item);
+  if (PlatformBackend* backend = RegisteredPlatformBackend()) backend->statusItemAdded(*item);
   return item;
 }

@@ -176,7 +176,9 @@ std::shared_ptr<NSTextField> NSTextField::labelWithString(const std::string& tex
 }
 
 CGSize NSTextField::intrinsicContentSize() const {
-  CGSize s = BackendMeasureText(text_, fontSize_, weight_ != NSFontWeight::Regular);
+  PlatformBackend* backend = RegisteredPlatformBackend();
+  CGSize s =
+      backend ? backend->measureText(text_, fontSize_, weight_ != NSFontWeight::Regular) : CGSize();
   // Labels keep a little room on each side, as the system's do.
   return {std::ceil(s.width + 4), std::ceil(s.height)};
 }

@@ -10,7 +10,7 @@ NSWindow::NSWindow(CGRect contentRect, std::uint64_t styleMask, NSBackingStoreTy
 
 NSWindow::~NSWindow() {
   if (contentView_) contentView_->setWindowOfRoot(nullptr);
-  BackendWindowDestroyed(*this);
+  if (PlatformBackend* backend = RegisteredPlatformBackend()) backend->windowDestroyed(*this);
 }
 
 void NSWindow::setFrame(const CGRect& frame) {
@@ -31,12 +31,12 @@ void NSWindow::setContentView(std::shared_ptr<NSView> view) {
 void NSWindow::orderFrontRegardless() {
   RequireMainThread("NSWindow.orderFrontRegardless");
   visible_ = true;
-  BackendWindowOrderedFront(*this);
+  if (PlatformBackend* backend = RegisteredPlatformBackend()) backend->windowOrderedFront(*this);
 }
 
 void NSWindow::orderOut() {
   RequireMainThread("NSWindow.orderOut");
   if (!visible_) return;
   visible_ = false;
-  BackendWindowOrderedOut(*this);
+  if (PlatformBackend* backend = RegisteredPlatformBackend()) backend->windowOrderedOut(*this);
 }
