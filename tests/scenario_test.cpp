@@ -73,7 +73,7 @@ struct Rig {
     CGPoint location;
   };
   std::vector<Seen>& watchEvents() {
-    world().program.launched = true;
+    world().program().launched = true;
     auto monitor = std::make_shared<sim::EventMonitor>();
     monitor->global = true;
     monitor->mask = ~NSEventMask{0};
@@ -83,7 +83,7 @@ struct Rig {
                           e.cgIntegerValueField(kCGScrollWheelEventDeltaAxis1), e.keyCode,
                           world().input.location});
     };
-    world().program.monitors.push_back(monitor);
+    world().program().monitors.push_back(monitor);
     return seen;
   }
 
@@ -143,7 +143,7 @@ TEST(ScenarioWorld, SetsUpScreensBarAndSettings) {
   EXPECT_EQ(w.loginItem.status, SMAppServiceStatus::RequiresApproval);
   EXPECT_EQ(w.loginItem.onRegister, "fail");
   EXPECT_EQ(w.loginItem.errorText, "No.");
-  EXPECT_EQ(w.program.environment["LANG"], "C");
+  EXPECT_EQ(w.programEnvironment["LANG"], "C");
   // The mode is the system's setting too.
   auto mode = w.CFPreferencesValue("com.apple.touchbar.agent", "PresentationModeGlobal");
   ASSERT_TRUE(mode && mode->string());
@@ -702,9 +702,9 @@ TEST(ScenarioScript, MachineStepsChangeTheWorld) {
   ASSERT_TRUE(tile && tile->dictionary());
   EXPECT_EQ(*tile->dictionary()->at("path").string(), rig.home.path().string() + "/A");
   EXPECT_FALSE(w.trusted);
-  EXPECT_EQ(w.program.alertAnswers, std::deque<std::string>{"OK"});
-  ASSERT_EQ(w.program.menuChoices.size(), 1u);
-  EXPECT_EQ(w.program.menuChoices[0], (std::vector<std::string>{"Keep", "Now"}));
+  EXPECT_EQ(w.program().alertAnswers, std::deque<std::string>{"OK"});
+  ASSERT_EQ(w.program().menuChoices.size(), 1u);
+  EXPECT_EQ(w.program().menuChoices[0], (std::vector<std::string>{"Keep", "Now"}));
   EXPECT_TRUE(w.transcript.contains("    1.400  note: done"));
   ASSERT_EQ(w.film.size(), 1u);
   EXPECT_EQ(w.film[0].label, "asleep");

@@ -489,7 +489,7 @@ TEST(SimInput, AtTheBottomEdgeTheMouseStillReportsDownwardMotion) {
     NSEvent::addGlobalMonitorForEventsMatchingMask(0x60, [&](const NSEvent& e) {
       seen.push_back({e.deltaY, NSEvent::mouseLocation().y});
     });
-    m.world().program.launched = true;
+    m.world().program().launched = true;
     m.world().input.location = {700, 5};
     for (int i = 0; i < 4; ++i)
       m.world().movePointer(0, 10);
@@ -507,7 +507,7 @@ TEST(SimInput, ClicksOverTheProgramsPanelGoToTheLocalMonitorOthersToTheGlobalOne
   std::vector<std::string> seen;
   std::shared_ptr<NSPanel> panel;
   m.at(0, [&] {
-    m.world().program.launched = true;
+    m.world().program().launched = true;
     NSEvent::addGlobalMonitorForEventsMatchingMask(~0ull, [&](const NSEvent& e) {
       seen.push_back("global " + std::to_string(static_cast<int>(e.type)));
     });
@@ -645,7 +645,7 @@ TEST(SimInput, KeysAndModifiersReachTheMonitorsAndTheirTimesAreKept) {
   sim::Machine m;
   std::vector<std::pair<std::uint16_t, std::uint64_t>> keys;
   m.at(0, [&] {
-    m.world().program.launched = true;
+    m.world().program().launched = true;
     NSEvent::addGlobalMonitorForEventsMatchingMask(0x400, [&](const NSEvent& e) {
       keys.push_back({e.keyCode, e.modifierFlags});
     });

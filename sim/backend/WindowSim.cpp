@@ -24,7 +24,7 @@ void BackendLayersFlushed() {
 
 void BackendWindowOrderedFront(NSWindow& window) {
   World& w = World::current();
-  auto& list = w.program.windows;
+  auto& list = w.program().windows;
   list.erase(std::remove(list.begin(), list.end(), &window), list.end());
   list.push_back(&window);
   char buf[160];
@@ -36,82 +36,29 @@ void BackendWindowOrderedFront(NSWindow& window) {
 
 void BackendWindowOrderedOut(NSWindow& window) {
   World& w = World::current();
-  auto& list = w.program.windows;
+  auto& list = w.program().windows;
   list.erase(std::remove(list.begin(), list.end(), &window), list.end());
   w.transcript.add("Mirelo ordered a " + WindowName(window) + " out");
 }
 
 void BackendWindowDestroyed(NSWindow& window) {
   if (!World::exists()) return;
-  auto& list = World::current().program.windows;
+  auto& list = World::current().program().windows;
   list.erase(std::remove(list.begin(), list.end(), &window), list.end());
 }
 
 void BackendStatusItemAdded(NSStatusItem& item) {
   World& w = World::current();
-  w.program.statusItems.push_back(&item);
+  w.program().statusItems.push_back(&item);
   w.transcript.add("Mirelo added its item to the menu bar");
 }
 
 void BackendStatusItemRemoved(NSStatusItem& item) {
   if (!World::exists()) return;
-  auto& list = World::current().program.statusItems;
+  auto& list = World::current().program().statusItems;
   list.erase(std::remove(list.begin(), list.end(), &item), list.end());
 }
 
 bool BackendPopUpMenu(NSMenu& menu, CGPoint location, NSView*) {
-  World& w = World::current();
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "Mirelo popped up a menu at (%.0f, %.0f)", location.x, location.y);
-  w.transcript.add(buf);
-  if (w.program.menuChoices.empty()) {
-    menu.willOpen();
-    w.transcript.add("the menu was dismissed without a choice");
-    return false;
-  }
-  auto path = w.program.menuChoices.front();
-  w.program.menuChoices.pop_front();
-  return w.chooseMenuItem(menu, path);
+  return World::current().popUpMenu(menu, location);
 }
-
-namespace sim {
-
-bool World::chooseMenuItem(NSMenu& menu, const std::vector<std::string>& path) {
-  NSMenu* current = &menu;
-  auto keep = menu.shared_from_this();
-  std::string trail;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    current->willOpen();
-    auto item = current->itemWithTitle(path[i]);
-    trail += (trail.empty() ? "" : " › ") + path[i];
-    if (!item || item->isHidden()) {
-      transcript.add("menu: no item “" + trail + "”");
-      return false;
-    }
-    if (i + 1 < path.size()) {
-      if (!item->submenu()) {
-        transcript.add("menu: “" + trail + "” has no submenu");
-        return false;
-      }
-      current = item->submenu().get();
-      continue;
-    }
-    transcript.add("menu: chose “" + trail + "”");
-    if (!item->perform()) {
-      transcript.add("menu: “" + trail + "” did nothing");
-      return false;
-    }
-    return true;
-  }
-  return false;
-}
-
-bool World::chooseStatusMenuItem(const std::vector<std::string>& path) {
-  if (program.statusItems.empty() || !program.statusItems.front()->menu()) {
-    transcript.add("menu: Mirelo has no status menu");
-    return false;
-  }
-  return chooseMenuItem(*program.statusItems.front()->menu(), path);
-}
-
-}  // namespace sim
