@@ -245,6 +245,24 @@ TEST(Kernel, TheRandomSourceGivesTheSameValuesEverywhere) {
   EXPECT_EQ(other.next(), 0x15780b2e0c2ec716ull);
 }
 
+// A delay too long for the nanosecond clock is kept as the longest one, not wrapped
+// round to the past: the block waits, and the clock runs on.
+TEST(Kernel, DelaysBeyondTheClocksRangeAreAsGoodAsNever) {
+  EXPECT_EQ(sim::SecondsToNanos(1.5), 1'500'000'000);
+  EXPECT_EQ(sim::SecondsToNanos(-1), 0);
+  EXPECT_EQ(sim::SecondsToNanos(1e12), sim::kLongestDelay);
+  EXPECT_EQ(sim::SecondsToNanosTruncated(1e12), sim::kLongestDelay);
+  EXPECT_EQ(sim::SecondsToNanos(sim::kLatestSeconds), 1'000'000'000'000'000'000);
+  Kernel k;
+  bool ran = false, soon = false;
+  DispatchMainAfter(1e12, [&] { ran = true; });
+  DispatchMainAfter(1, [&] { soon = true; });
+  k.runUntil(10 * sim::kNanosPerSecond);
+  EXPECT_TRUE(soon);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(k.now(), 10 * sim::kNanosPerSecond);
+}
+
 TEST(Kernel, RunUntilIdleStopsWhenNothingIsPendingOrAtTheLimit) {
   Kernel k;
   int runs = 0;

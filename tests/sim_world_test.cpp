@@ -9,6 +9,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/Events.h"
+#include "platform/Menu.h"
 #include "platform/Notifications.h"
 #include "platform/Task.h"
 #include "platform/TouchBar.h"
@@ -614,6 +615,41 @@ TEST(SimDefaults, ReadsConvertAsThePlatformDoesAndWritesAreAnnounced) {
   });
   m.runUntil(0.1);
   EXPECT_EQ(announced, 8);  // every write: the seven cases and the last one
+}
+
+TEST(SimMenus, AMenuThatOpensListsItsItemsWithTheirCheckMarks) {
+  sim::Machine m;
+  auto menu = std::make_shared<NSMenu>();
+  auto add = [&](const char* title, int state) {
+    auto item = menu->addItemWithTitle(title, "act:", "");
+    item->setState(state);
+    item->setTarget([](NSMenuItem&) {});
+    return item;
+  };
+  add("On", NSControlStateValueOn);
+  add("Off", NSControlStateValueOff);
+  add("Mixed", -1);
+  add("Greyed", NSControlStateValueOn)->setEnabled(false);
+  add("Hidden", NSControlStateValueOn)->setHidden(true);
+  menu->addItem(NSMenuItem::separatorItem());
+  auto submenu = std::make_shared<NSMenu>();
+  submenu->addItemWithTitle("Deep", "act:", "")->setTarget([](NSMenuItem&) {});
+  submenu->items().back()->setState(NSControlStateValueOn);
+  add("More", NSControlStateValueOff)->setSubmenu(submenu);
+  const std::string items = "“On” ✓, “Off”, “Mixed” –, “Greyed” ✓ (disabled), —, “More” ›";
+  m.at(0, [&] { EXPECT_TRUE(m.world().chooseMenuItem(*menu, {"More", "Deep"})); });
+  m.at(1, [&] { EXPECT_FALSE(m.world().popUpMenu(*menu, {10, 20})); });
+  m.runUntil(2);
+  auto lines = m.transcript().lines();
+  lines.erase(lines.begin());  // the seed
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "    0.000  menu opened: " + items,
+                       "    0.000  menu “More” opened: “Deep” ✓",
+                       "    0.000  menu: chose “More › Deep”",
+                       "    1.000  Mirelo popped up a menu at (10, 20)",
+                       "    1.000  menu opened: " + items,
+                       "    1.000  the menu was dismissed without a choice",
+                   }));
 }
 
 TEST(SimTouchBar, TrayItemsShowWhenAddedAndPresentAndARestartLosesThem) {

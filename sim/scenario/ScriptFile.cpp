@@ -24,12 +24,6 @@ const std::vector<ScriptAction>& Actions() {
   return actions;
 }
 
-const ScriptAction* ActionNamed(const std::string& name) {
-  for (const auto& a : Actions())
-    if (a.name == name) return &a;
-  return nullptr;
-}
-
 std::string Fmt(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", v);
@@ -39,7 +33,9 @@ std::string Fmt(double v) {
 // Reads the script's steps into events.
 class Reader {
  public:
-  Reader(const std::string& file, const WorldSpec& world) : state_{world} { script_.file = file; }
+  Reader(const std::string& file, const WorldSpec& world) : state_{world, {}, {}, false} {
+    script_.file = file;
+  }
 
   Script read(const Node& root) {
     root.expectObject({"description", "until", "steps"});
@@ -100,9 +96,8 @@ class Reader {
     StepReader reader(step, action->name, at, state_);
     for (auto& event : action->read(reader)) {
       if (event.at > kLatestSeconds)
-        step.fail("its last event, at " + Fmt(event.at) +
-                  " s, is beyond the virtual clock's range (at most " + LatestSecondsText() +
-                  " s)");
+        step.fail("its last event is beyond the virtual clock's range (at most " +
+                  LatestSecondsText() + " s)");
       script_.lastEvent = std::max(script_.lastEvent, event.at);
       script_.events.push_back(std::move(event));
     }

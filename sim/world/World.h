@@ -254,7 +254,7 @@ class TouchBarServer : public BarSettings {
   // Sleep: the bar goes dark and ignores touches until a key is pressed.
   void sleep();
   void wake();
-  std::int64_t status() const { return asleep ? kDFRStatusAsleep : 0; }
+  std::int64_t status() const { return asleep ? std::int64_t{kDFRStatusAsleep} : 0; }
 
  private:
   void fingerDown(Finger& f);
