@@ -43,6 +43,17 @@ sim::SimAppPtr AddOverlay(sim::World& w, std::vector<std::pair<double, double>> 
   return app;
 }
 
+// Pixels of an animating button's light band (grey 0.6) in row 2 between two bar x.
+int BandPixels(const NSBitmapImageRep& picture, double fromX, double toX) {
+  int n = 0;
+  const std::uint8_t* row = picture.bitmapData() + 2 * picture.bytesPerRow();
+  for (int x = static_cast<int>(2 * fromX); x < static_cast<int>(2 * toX); ++x) {
+    const std::uint8_t* px = row + x * picture.samplesPerPixel();
+    n += px[0] == 153 && px[1] == 153 && px[2] == 153;
+  }
+  return n;
+}
+
 int Count(const std::vector<std::string>& lines, const std::string& piece) {
   int n = 0;
   for (const auto& l : lines)
@@ -148,6 +159,72 @@ TEST(BarCover, ATouchDuringTheStablePictureWaitShowsNoCoverAndLogsNothing) {
   p.m.runFor(0.5);
   EXPECT_EQ(d->surface, kSurfaceCover);
   EXPECT_EQ(Count(p.m.logLines(), "cover shown"), 2);
+}
+
+TEST(BarCover, AFailingCaptureIsLoggedOnceAndTriedAgainEverySecond) {
+  for (auto fault : {sim::CaptureResult::Fails, sim::CaptureResult::Unreadable}) {
+    SCOPED_TRACE(sim::CaptureResultName(fault));
+    PointerWorld p;
+    auto overlay = AddOverlay(p.w(), {{10, 80}});
+    p.act([&] {
+      p.w().bar.presentAppBar(overlay);
+      p.w().setCaptureResult(fault);
+    });
+    const std::size_t before = p.m.transcript().lines().size();
+    p.enterAt(160);
+    p.m.runFor(3.2);
+    auto d = Delegate();
+    EXPECT_EQ(Count(p.m.logLines(), "could not capture the bar; retrying every second"), 1);
+    EXPECT_TRUE(d->captureFailing);
+    EXPECT_EQ(d->surface, kSurfaceNone);
+    // One attempt on entering, then one a second (each capture takes 0.15 s, and the
+    // tick comes every 0.15 s).
+    std::vector<std::string> after(p.m.transcript().lines().begin() + before,
+                                   p.m.transcript().lines().end());
+    const auto starts = Count(after, "screencapture started");
+    EXPECT_GE(starts, 3);
+    EXPECT_LE(starts, 4);
+
+    // The tool works again: the next attempt shows the cover, and a new failure is a
+    // new series, logged again.
+    p.act([&] { p.w().setCaptureResult(sim::CaptureResult::Picture); });
+    p.m.runFor(1.5);
+    EXPECT_EQ(d->surface, kSurfaceCover);
+    EXPECT_FALSE(d->captureFailing);
+    p.act([&] {
+      p.w().setCaptureResult(fault);
+      d->hideSurface();
+    });
+    p.m.runFor(0.5);
+    EXPECT_EQ(Count(p.m.logLines(), "could not capture the bar; retrying every second"), 2);
+  }
+}
+
+TEST(BarCover, AfterATouchTheCoverWaitsUntilTheBarStopsAnimating) {
+  PointerWorld p;
+  auto overlay = AddOverlay(p.w(), {{10, 80}, {100, 80}});
+  // The button sweeps for a second after each press.
+  overlay->modalBar->children[1]->animates = 1;
+  p.act([&] { p.w().bar.presentAppBar(overlay); });
+  p.enterAt(140);
+  p.m.runFor(0.5);
+  auto d = Delegate();
+  ASSERT_EQ(d->surface, kSurfaceCover);
+  const std::size_t before = p.m.transcript().lines().size();
+  p.button(true, 0.03);
+  p.button(false);
+  p.m.runFor(3);
+  ASSERT_TRUE(p.m.transcript().contains("Overlay: “B2” fired"));
+  const double fired = std::stod(p.m.transcript().matching("Overlay: “B2” fired")[0]);
+  std::vector<std::string> after(p.m.transcript().lines().begin() + before,
+                                 p.m.transcript().lines().end());
+  // Captures 0.2 s apart until two in a row are the same, after the animation ended.
+  EXPECT_GE(Count(after, "screencapture started"), 4);
+  ASSERT_EQ(Count(p.m.logLines(), "cover shown"), 2);
+  EXPECT_EQ(d->surface, kSurfaceCover);
+  EXPECT_GT(d->surfaceShownTime - 788950800.0, fired + 1);
+  // The picture shown is the button at rest: no band across it.
+  EXPECT_EQ(BandPixels(*d->coverSnapshot, 100, 180), 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "barreading/FrameCollection.h"
 #include "support/SimFixture.h"
@@ -99,6 +101,55 @@ TEST(FrameCollection, ALongListIsBisectedAndOnlyItsVisibleItemsAreRead) {
   EXPECT_EQ(r.lists, std::vector<CGRect>{CGRect(0, 0, 1085, 30)});
   // A few dozen probes plus the visible items, never the thousand.
   EXPECT_LT(r.requests, 250u);
+}
+
+TEST(FrameCollection, AScrubberAsWideAsTheBarCostsTwoSearchesAndItsVisibleItems) {
+  struct Case {
+    long items;
+    double itemWidth, gap, offset;
+    long visible;  // items overlapping the bar
+    std::size_t buttons;
+  };
+  // Items 200 ... 230 of a thousand on the bar; items 5000 ... 5027 of ten thousand,
+  // the last cut by the bar's right end.
+  for (const Case& c :
+       {Case{1000, 35, 0, 200 * 35, 31, 31}, Case{10000, 36, 4, 5000 * 40, 28, 27}}) {
+    SCOPED_TRACE(c.items);
+    sim::Machine m;
+    auto scrubber = Make(ElementKind::Scrubber, CGRect(0, 0, 1085, 30));
+    scrubber->itemCount = c.items;
+    scrubber->itemWidth = c.itemWidth;
+    scrubber->itemGap = c.gap;
+    scrubber->offset = c.offset;
+    auto app = AppWithBar(m.world(), {scrubber}, CGRect(0, 0, 1085, 30));
+    std::vector<CGRect> buttons, lists;
+    std::map<std::string, std::uint64_t> reads;
+    bool isList = false;
+    m.at(0.5, [&] {
+      CFTypeRef tops, children;
+      AXUIElementCopyAttributeValue(AXUIElementCreateApplication(app->pid),
+                                    "AXFunctionRowTopLevelElements", &tops);
+      AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children);
+      AXUIElementRef element = children->at(0)->elementValue();
+      m.world().accessibilityReads.clear();
+      isList = CollectFrames(element, "AXScrubber", 1, buttons, lists, 1085, 30);
+      reads = m.world().accessibilityReads;
+    });
+    m.runUntil(1);
+    EXPECT_TRUE(isList);
+    EXPECT_EQ(buttons.size(), c.buttons);
+    // Each visited item is asked for its children; the scrubber once.
+    const auto visited = static_cast<long>(reads["AXChildren"]) - 1;
+    EXPECT_EQ(visited, c.visible);
+    // Frames: the scrubber's own, its first and last item, the probes and the visited
+    // items, at most 2 log2(n) + visible + 10 in all.
+    const double limit = 2 * std::log2(static_cast<double>(c.items)) + c.visible + 10;
+    EXPECT_LE(static_cast<double>(reads["AXPosition"]), limit);
+    EXPECT_EQ(reads["AXPosition"], reads["AXSize"]);
+    const auto probes = static_cast<long>(reads["AXPosition"]) - 3 - visited;
+    EXPECT_GT(probes, 0);
+    EXPECT_LE(probes, 2 * static_cast<long>(std::ceil(std::log2(static_cast<double>(c.items)))));
+  }
 }
 
 TEST(FrameCollection, AnElementTallerThanTheBarIsNoButtonButIsWalked) {
@@ -201,23 +252,27 @@ TEST(FrameCollection, AListsItemsCountOnlyInsideTheListsOwnFrame) {
       {"item 1 starts 4 points before the left edge", 80, {220, 296, 372, 448, 524}},
       {"item 1 starts 4.5 points before the left edge", 80.5, {295.5, 371.5, 447.5, 523.5}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    sim::Machine m;
-    auto scrubber = Make(ElementKind::Scrubber, CGRect(224, 0, 380, 30));
-    scrubber->itemCount = 480;
-    scrubber->itemWidth = 72;
-    scrubber->itemGap = 4;
-    scrubber->offset = c.offset;
-    auto slider = Make(ElementKind::Slider, CGRect(612, 0, 215, 30));
-    auto app = AppWithBar(m.world(), {scrubber, slider});
-    Read r = ReadBar(m, app->pid);
-    std::vector<double> items;
-    for (const auto& b : r.buttons)
-      if (b.width() == 72) items.push_back(b.minX());
-    EXPECT_EQ(items, c.itemXs);
-    EXPECT_EQ(r.lists, std::vector<CGRect>{CGRect(224, 0, 380, 30)});
-  }
+  // Lists whose accessibility lists every item and lists that list only those on
+  // screen (the items cut by the scrubber's edges among them) give the same buttons.
+  for (bool visibleOnly : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (visibleOnly ? ", items on screen listed" : ""));
+      sim::Machine m;
+      auto scrubber = Make(ElementKind::Scrubber, CGRect(224, 0, 380, 30));
+      scrubber->itemCount = 480;
+      scrubber->itemWidth = 72;
+      scrubber->itemGap = 4;
+      scrubber->offset = c.offset;
+      scrubber->listsVisibleOnly = visibleOnly;
+      auto slider = Make(ElementKind::Slider, CGRect(612, 0, 215, 30));
+      auto app = AppWithBar(m.world(), {scrubber, slider});
+      Read r = ReadBar(m, app->pid);
+      std::vector<double> items;
+      for (const auto& b : r.buttons)
+        if (b.width() == 72) items.push_back(b.minX());
+      EXPECT_EQ(items, c.itemXs);
+      EXPECT_EQ(r.lists, std::vector<CGRect>{CGRect(224, 0, 380, 30)});
+    }
   // Without a scroll role the children of a group count wherever they are on the bar.
   sim::Machine m;
   auto app = AppWithBar(m.world(), {Make(ElementKind::Group, CGRect(100, 0, 100, 30),
