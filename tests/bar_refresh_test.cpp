@@ -247,7 +247,9 @@ TEST(BarSleep, TheBarsSleepIsLoggedOnceWithANoticeAboveTheBottomOfTheScreen) {
   ASSERT_TRUE(d->asleepNotice);
   NSPanel& notice = *d->asleepNotice;
   EXPECT_TRUE(notice.isVisible());
-  EXPECT_TRUE(p.m.transcript().contains("Mirelo ordered a panel front"));
+  EXPECT_TRUE(
+      p.m.transcript().contains("level 1000, ignores the mouse showing “Touch Bar "
+                                "已休眠，按一下键盘任意键（如 Shift）唤醒”"));
 
   // The box: the label with 14 points on either side and 8 above and below.
   auto box = notice.contentView();
