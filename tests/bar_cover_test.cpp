@@ -3,6 +3,8 @@
 // beneath, and the stable picture awaited after a touch.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "barreading/BarPicture.h"
 #include "barreading/Verification.h"
 #include "pointer/CursorView.h"
@@ -197,7 +199,30 @@ TEST(BarCover, AFailingCaptureIsLoggedOnceAndTriedAgainEverySecond) {
     });
     p.m.runFor(0.5);
     EXPECT_EQ(Count(p.m.logLines(), "could not capture the bar; retrying every second"), 2);
+    // The picture of the last success is deleted before each capture: a failing tool
+    // leaves no file, the other one a file that is no picture.
+    std::string file;
+    p.act([&] { file = CapturePath(); });
+    EXPECT_EQ(std::filesystem::exists(file), fault == sim::CaptureResult::Unreadable);
   }
+}
+
+TEST(BarCover, ASlowCaptureIsWaitedForWithoutASecondAttempt) {
+  PointerWorld p;
+  auto overlay = AddOverlay(p.w(), {{10, 80}});
+  p.w().costs.capture = 1;
+  p.act([&] { p.w().bar.presentAppBar(overlay); });
+  const std::size_t before = p.m.transcript().lines().size();
+  p.enterAt(160);
+  p.m.runFor(0.95);
+  auto d = Delegate();
+  EXPECT_TRUE(d->preparingCover);
+  EXPECT_EQ(d->surface, kSurfaceNone);
+  p.m.runFor(0.1);
+  EXPECT_EQ(d->surface, kSurfaceCover);
+  std::vector<std::string> after(p.m.transcript().lines().begin() + before,
+                                 p.m.transcript().lines().end());
+  EXPECT_EQ(Count(after, "screencapture started"), 1);
 }
 
 TEST(BarCover, AfterATouchTheCoverWaitsUntilTheBarStopsAnimating) {
