@@ -11,6 +11,15 @@ namespace {
 constexpr long kShortList = 40;
 // A walk stops once it holds more buttons than this.
 constexpr std::size_t kMaxButtons = 399;
+// How far an element may reach past the bar's ends, or an item past its list's edges,
+// and still be a button: items scrolled further across a list's edge lie under the
+// list's neighbours.
+constexpr double kEdgeTolerance = 4;
+// How far an element may reach below the bar, or be taller than it, and still be a
+// button.
+constexpr double kHeightTolerance = 6;
+// Children are walked into down to this depth below a top-level element.
+constexpr unsigned kDeepestWalk = 4;
 }  // namespace
 
 const std::set<std::string>& RoleScrolls::roles() {
@@ -53,18 +62,8 @@ long FirstWhere(const CFTypeRef& children, long lo, long n, Past past) {
   return lo;
 }
 
-}  // namespace
-
-namespace {
-
-// A child of a list is an item of it only inside the list's own frame, give or take
-// this much: items scrolled past the list's edge are hidden under its neighbours.
-constexpr double kEdgeTolerance = 4;
-// Elements this much taller than the bar are no buttons.
-constexpr double kHeightTolerance = 6;
-// Children are walked into down to this depth below a top-level element.
-constexpr unsigned kDeepestWalk = 4;
-
+// Walks one element's children; `listFrame` is the element's frame when it has a
+// scroll role, so that only its items inside it count as buttons.
 bool Walk(const AXUIElementRef& element, bool isList, const std::optional<CGRect>& listFrame,
           unsigned depth, std::vector<CGRect>& buttons, std::vector<CGRect>& lists, double barWidth,
           double barHeight) {
@@ -89,7 +88,6 @@ bool Walk(const AXUIElementRef& element, bool isList, const std::optional<CGRect
     const bool onBar = f.width() > 0 && f.height() <= barHeight + kHeightTolerance &&
                        f.minX() >= -kEdgeTolerance && f.maxX() <= barWidth + kEdgeTolerance &&
                        -kHeightTolerance <= f.minY() && f.minY() <= barHeight;
-    // An item scrolled across its list's edge lies under a neighbouring control.
     const bool inList = !listFrame || (f.minX() >= listFrame->minX() - kEdgeTolerance &&
                                        f.maxX() <= listFrame->maxX() + kEdgeTolerance);
     if (onBar && inList) {
