@@ -361,6 +361,15 @@ void World::movePointer(double dx, double dy) {
   deliver(e, static_cast<bool>(window), window);
 }
 
+void World::placePointer(CGPoint p) {
+  if (!screenAt(p) && !screens.empty()) {
+    const CGRect f = screens.front().frame;
+    p.x = std::clamp(p.x, f.minX(), f.maxX() - 1);
+    p.y = std::clamp(p.y, f.minY(), f.maxY() - 1);
+  }
+  input.location = p;
+}
+
 void World::mouseButton(int button, bool down) {
   std::uint64_t bit = std::uint64_t{1} << button;
   if (down)
