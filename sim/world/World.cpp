@@ -89,7 +89,7 @@ World::World(Kernel& k, std::filesystem::path homeFolder)
   apps.push_back(programApp);
 
   controlStrip = std::make_shared<SimApp>();
-  controlStrip->pid = nextPid++;
+  controlStrip->pid = newPid();
   controlStrip->bundleID = "com.apple.controlstrip";
   controlStrip->name = "ControlStrip";
   controlStrip->bundlePath = "/System/Library/CoreServices/ControlStrip.app";
@@ -166,7 +166,7 @@ void World::workspaceNotification(const std::string& name, const SimAppPtr& app)
 }
 
 SimAppPtr World::launch(SimAppPtr app, bool makeActive) {
-  if (app->pid == 0) app->pid = nextPid++;
+  if (app->pid == 0) app->pid = newPid();
   app->terminated = false;
   apps.push_back(app);
   transcript.add("launched " + app->name + " (pid " + std::to_string(app->pid) + ")");

@@ -342,7 +342,8 @@ class World {
   SimAppPtr frontmost;  // none: no application is active
   SimAppPtr controlStrip;
   SimAppPtr programApp;
-  ProcessID nextPid = 300;
+  // A process id no process of the machine has had.
+  ProcessID newPid() { return nextPid_++; }
   // Applications that can be opened by location but are not running.
   std::map<std::string, SimApp> installedApps;
   SimAppPtr appByPid(ProcessID pid) const;
@@ -472,6 +473,7 @@ class World {
   void menuOpened(NSMenu& menu);
 
   ProgramProcess* program_ = nullptr;
+  ProcessID nextPid_ = 300;
   // Scripted applications that hear what the program posts.
   std::vector<std::function<void(const std::string& name, const std::string& object)>>
       programPostListeners_;
