@@ -13,21 +13,6 @@ using testing_support::Rig;
 
 namespace {
 
-// A login item status as a world file names it.
-const char* Status(SMAppServiceStatus status) {
-  switch (status) {
-    case SMAppServiceStatus::NotRegistered:
-      return "notRegistered";
-    case SMAppServiceStatus::Enabled:
-      return "enabled";
-    case SMAppServiceStatus::RequiresApproval:
-      return "requiresApproval";
-    case SMAppServiceStatus::NotFound:
-      return "notFound";
-  }
-  return "";
-}
-
 TEST(Launch, WaitsForABarThatAppearsAtTheFourthLook) {
   Rig rig({.world = R"({"bar": {"appearsAfter": 3}})", .settle = 10});
   sim::Machine& m = rig.machine();
@@ -129,7 +114,7 @@ TEST(Launch, ArgumentsChooseTheLogAndTheDockHost) {
 // The login item from the command line: one line, the right calls, exit status 0.
 struct LoginCase {
   std::vector<std::string> arguments;
-  SMAppServiceStatus before;
+  const char* before;  // as a world file names it
   std::string onRegister;
   std::string expectedLine;
   SMAppServiceStatus after;
@@ -139,38 +124,38 @@ TEST(Launch, TheLoginItemCommandLogsOneLineAndExits) {
   const std::string bundle = "/Applications/Mirelo.app";
   const std::vector<LoginCase> cases = {
       {{"--login-item"},
-       SMAppServiceStatus::Enabled,
+       "enabled",
        "enable",
        "login item status for BUNDLE: enabled",
        SMAppServiceStatus::Enabled},
       {{"--login-item", "status"},
-       SMAppServiceStatus::NotRegistered,
+       "notRegistered",
        "enable",
        "login item status for BUNDLE: not registered",
        SMAppServiceStatus::NotRegistered},
       {{"--login-item", "sideways"},
-       SMAppServiceStatus::RequiresApproval,
+       "requiresApproval",
        "enable",
        "login item sideways for BUNDLE: requires approval",
        SMAppServiceStatus::RequiresApproval},
       {{"--login-item", "on"},
-       SMAppServiceStatus::NotRegistered,
+       "notRegistered",
        "enable",
        "login item on for BUNDLE: enabled",
        SMAppServiceStatus::Enabled},
       {{"--login-item", "on"},
-       SMAppServiceStatus::NotRegistered,
+       "notRegistered",
        "fail",
        "login item on for BUNDLE: not registered, error: The operation couldn’t be completed.",
        SMAppServiceStatus::NotRegistered},
       {{"--login-item", "off"},
-       SMAppServiceStatus::Enabled,
+       "enabled",
        "enable",
        "login item off for BUNDLE: not registered",
        SMAppServiceStatus::NotRegistered},
   };
   for (const auto& c : cases) {
-    Rig rig({.world = R"({"loginItem": {"status": ")" + std::string(Status(c.before)) +
+    Rig rig({.world = R"({"loginItem": {"status": ")" + std::string(c.before) +
                       R"(", "onRegister": ")" + c.onRegister + R"("}})",
              .arguments = c.arguments,
              .settle = 0});
@@ -239,7 +224,7 @@ TEST(Launch, TheCandidatesItemShowsTheStoredSetting) {
 
 // Switching the login item from the menu.
 struct ToggleCase {
-  SMAppServiceStatus before;
+  const char* before;  // as a world file names it
   std::string onRegister;
   std::string onUnregister;
   SMAppServiceStatus after;
@@ -251,21 +236,18 @@ struct ToggleCase {
 
 TEST(Launch, TheLoginItemMenuSwitchesAndKeepsTheCheckMarkOnTheRealStatus) {
   const std::vector<ToggleCase> cases = {
-      {SMAppServiceStatus::Enabled, "enable", "ok", SMAppServiceStatus::NotRegistered, false, "",
-       false, false},
-      {SMAppServiceStatus::NotRegistered, "enable", "ok", SMAppServiceStatus::Enabled, true, "",
-       false, false},
-      {SMAppServiceStatus::RequiresApproval, "requireApproval", "ok",
-       SMAppServiceStatus::RequiresApproval, false,
+      {"enabled", "enable", "ok", SMAppServiceStatus::NotRegistered, false, "", false, false},
+      {"notRegistered", "enable", "ok", SMAppServiceStatus::Enabled, true, "", false, false},
+      {"requiresApproval", "requireApproval", "ok", SMAppServiceStatus::RequiresApproval, false,
        "launch at login could not be turned on: Operation not permitted", true, true},
-      {SMAppServiceStatus::NotRegistered, "fail", "ok", SMAppServiceStatus::NotRegistered, false,
+      {"notRegistered", "fail", "ok", SMAppServiceStatus::NotRegistered, false,
        "launch at login could not be turned on: The operation couldn’t be completed.", false, true},
-      {SMAppServiceStatus::Enabled, "enable", "fail", SMAppServiceStatus::Enabled, true,
+      {"enabled", "enable", "fail", SMAppServiceStatus::Enabled, true,
        "launch at login could not be turned off: The operation couldn’t be completed.", false,
        true},
   };
   for (const auto& c : cases) {
-    Rig rig({.world = R"({"loginItem": {"status": ")" + std::string(Status(c.before)) +
+    Rig rig({.world = R"({"loginItem": {"status": ")" + std::string(c.before) +
                       R"(", "onRegister": ")" + c.onRegister + R"(", "onUnregister": ")" +
                       c.onUnregister + R"("}})",
              .settle = 1});

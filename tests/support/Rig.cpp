@@ -126,7 +126,7 @@ double Rig::ScreenXAboveBarX(double barX) {
 }
 
 void Rig::placePointer(CGPoint p) {
-  machine_->at(now(), [this, p] { world().placePointer(p); });
+  onMain([this, p] { world().placePointer(p); }, 0);
 }
 
 void Rig::enterAt(double barX) {
