@@ -56,7 +56,7 @@ Rig::Rig(RigOptions options) {
   home_ = options.home.empty() ? folder_.path() / "home" : options.home;
   spec_ = sim::scenario::ParseWorld(sim::scenario::ParseJsonText(options.world, "rig world"),
                                     "rig world");
-  mirelo_ = !options.program;
+  mirelo_ = !options.program || options.program == &ProgramMain;
   machine_ = std::make_unique<sim::Machine>(
       sim::Machine::Options{options.seed, home_, options.program ? options.program : &ProgramMain});
   sim::scenario::ApplyWorld(spec_, *machine_);

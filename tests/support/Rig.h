@@ -42,14 +42,11 @@ namespace testing_support {
 
 // The pointer's MacBook Pro: the built-in screen (1440 x 900 points, 286 mm wide), a
 // 1085-point bar with the Control Strip on its right 250 points, and a frontmost app
-// "Demo" whose bar holds the buttons "Play" and "Stop" and the slider "Level".
+// "Demo" whose bar holds the buttons "Play" (40 ... 120, centre 80) and "Stop"
+// (130 ... 210, centre 170) and the slider "Level" (300 ... 700).
 extern const std::string kDemoWorld;
 // The demo app alone, as an entry of a world's "apps".
 extern const std::string kDemoApp;
-// The frames of the demo app's elements, in bar points.
-inline const CGRect kPlayFrame{40, 0, 80, 30};   // centre 80
-inline const CGRect kStopFrame{130, 0, 80, 30};  // centre 170
-inline const CGRect kSliderFrame{300, 0, 400, 30};
 
 // A world's text with changes laid over it: objects merge key by key, anything else
 // (arrays included) is replaced, null removes a key.
@@ -102,8 +99,8 @@ class Rig {
   // Runs a block on the main thread at a virtual time (the machine runs on later).
   void at(double seconds, std::function<void()> block) { machine_->at(seconds, std::move(block)); }
 
-  // ---- script steps, read and run as a script file's (the time of the last step's
-  // last event is kept in lastEvent)
+  // ---- script steps, read and run as a script file's. Each call is read as a script of
+  // its own: a real finger put down in one is lifted in the same one.
   // A script file's "steps" array; each step's "at" counts from now (default 0). Runs the
   // machine until `then` seconds after the last of their events.
   void script(const std::string& steps, double then = 0.001);
@@ -136,8 +133,9 @@ class Rig {
   // ---- what the bar received and shows
   // The touches the program posted, in order.
   std::vector<sim::TouchBarServer::Received> posted() const;
-  // One of the program's bars is presented, its capture panel shown.
+  // One of the program's bars is presented.
   bool programBarPresented() const;
+  // The program's capture panel is shown.
   bool panelShown() const;
 
   // ---- the log and the transcript
