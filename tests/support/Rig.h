@@ -61,14 +61,14 @@ struct RigOptions {
   std::string world = "{}";
   // Starts the program with `arguments` and runs the machine `settle` seconds.
   bool launch = true;
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments = {};
   double settle = 0.5;
   // The program the machine runs: Mirelo unless a test says otherwise (the invariants
   // are Mirelo's and are checked only for it).
   sim::ProgramEntry program = nullptr;
   std::uint64_t seed = 1;
   // The simulated home; empty: a fresh folder of the rig's own.
-  std::filesystem::path home;
+  std::filesystem::path home = {};
   // Checks the invariants after every main-thread item, not only at the end.
   bool checkEveryItem = true;
 };
