@@ -126,7 +126,7 @@ TEST(PointerEntering, TheCursorHidesThePanelCoversTheBottomAndThePointerShowsOnT
 TEST(PointerLeaving, TheHeightAtWhichThePointerLeaves) {
   struct Case {
     const char* what;
-    double rise;
+    double y;    // above the bottom of the screen (the pointer's bottom row is 1)
     bool wheel;  // a wheel turn just before
     bool leaves;
     bool wandered;
@@ -137,13 +137,15 @@ TEST(PointerLeaving, TheHeightAtWhichThePointerLeaves) {
       {"80 points up while the wheel is in use", 80, true, false, true},
       {"80.5 points up while the wheel is in use", 80.5, true, true, false},
       {"12 points up while the wheel is in use", 12, true, false, false},
+      {"12.5 points up while the wheel is in use", 12.5, true, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Rig p(kDemoWorld);
     p.enterAt(500);
+    ASSERT_EQ(p.world().input.location.y, 1);
     if (c.wheel) p.onMain([&] { p.world().wheel(0, 2, false); });
-    p.onMain([&] { p.world().movePointer(0, -c.rise); });
+    p.onMain([&] { p.world().movePointer(0, -(c.y - 1)); });
     auto d = p.delegate();
     EXPECT_EQ(!d->inBar, c.leaves);
     EXPECT_EQ(p.logHas("leave bar"), c.leaves);
@@ -173,7 +175,7 @@ TEST(PointerLeaving, AWanderedCursorIsPutBackOnTheBottomRowOnceTheWheelRests) {
 
   // While the wheel is in use, nothing.
   p.onMain([&] { d->returnWanderedCursor(); });
-  EXPECT_DOUBLE_EQ(p.world().input.location.y, 50);
+  EXPECT_DOUBLE_EQ(p.world().input.location.y, 51);
 
   p.runFor(1.3);
   p.onMain([&] { d->returnWanderedCursor(); });

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "render/Draw.h"
 #include "world/World.h"
 
 namespace sim {
@@ -41,6 +42,14 @@ double ToolRun(const World& world, const std::vector<std::string>&) {
   return world.costs.toolRun;
 }
 
+const char* const kScreenCapture = "/usr/sbin/screencapture";
+
+World::CaptureRun* CaptureRunOf(World& world, const SimProcess& proc) {
+  for (auto it = world.captureRuns.rbegin(); it != world.captureRuns.rend(); ++it)
+    if (it->pid == proc.pid) return &*it;
+  return nullptr;
+}
+
 // screencapture -b ... FILE: a picture of the Touch Bar as it shows at the end (or, as
 // the world says, a failure or a file that is no picture).
 void ScreenCapture(World& world, SimProcess& proc) {
@@ -59,10 +68,12 @@ void ScreenCapture(World& world, SimProcess& proc) {
     const std::string text = "no picture";
     bytes.emplace(text.begin(), text.end());
   } else if (auto pic = world.picture()) {
-    bytes = pic->pngRepresentation();
+    bytes = render::CapturePng(*pic);
   }
   bool ok = false;
   if (bytes) WriteFile(proc.arguments.back(), *bytes, &ok);
+  if (auto run = CaptureRunOf(world, proc))
+    run->picture = ok && world.captureResult == CaptureResult::Picture;
   proc.status = ok ? 0 : 1;
   if (ok) world.transcript.add("screencapture wrote " + proc.arguments.back());
 }
@@ -114,8 +125,7 @@ void Killall(World& world, SimProcess& proc) {
 
 const std::vector<Tool>& Tools() {
   static const std::vector<Tool> tools = {
-      {"/usr/sbin/screencapture", [](const World& w, const auto&) { return w.costs.capture; },
-       ScreenCapture},
+      {kScreenCapture, [](const World& w, const auto&) { return w.costs.capture; }, ScreenCapture},
       {"/usr/bin/defaults", ToolRun, Defaults},
       {"/usr/bin/killall", ToolRun, Killall},
       {"/usr/bin/true", ToolRun, [](World&, SimProcess& p) { p.status = 0; }},
@@ -151,6 +161,10 @@ SimProcessPtr World::startProcess(const std::string& path, const std::vector<std
 
   p->pid = newPid();
   processes.push_back(p);
+  if (path == kScreenCapture) {
+    captureRuns.push_back(CaptureRun{p->pid, static_cast<double>(kernel.now()) / 1e9});
+    captureRuns.back().underPostedFinger = bar.fingerIsDown(0);
+  }
   std::string argText;
   for (const auto& a : args)
     argText += " " + a;
@@ -168,6 +182,8 @@ void World::endProcess(const SimProcessPtr& p, int status, bool signalled) {
   p->running = false;
   p->status = status;
   p->signalled = signalled;
+  if (p->path == kScreenCapture)
+    if (auto run = CaptureRunOf(*this, *p)) run->ended = static_cast<double>(kernel.now()) / 1e9;
   std::string name = BaseName(p->path);
   transcript.add(signalled ? name + " was terminated"
                            : name + " exited with status " + std::to_string(status));

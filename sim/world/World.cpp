@@ -340,6 +340,22 @@ const Screen* World::screenAt(CGPoint p) const {
   return nullptr;
 }
 
+bool Screen::holdsPointer(CGPoint p) const {
+  return p.x >= frame.minX() && p.x <= frame.maxX() - 1 && p.y >= lowestPointerY() &&
+         p.y <= frame.maxY() - 1;
+}
+
+CGPoint Screen::pointerWithin(CGPoint p) const {
+  return CGPoint{std::clamp(p.x, frame.minX(), frame.maxX() - 1),
+                 std::clamp(p.y, lowestPointerY(), frame.maxY() - 1)};
+}
+
+const Screen* World::pointerScreenAt(CGPoint p) const {
+  for (const auto& s : screens)
+    if (s.holdsPointer(p)) return &s;
+  return nullptr;
+}
+
 CGRect World::primaryFrame() const {
   return screens.empty() ? CGRect() : screens.front().frame;
 }
@@ -359,15 +375,13 @@ std::shared_ptr<NSWindow> World::programWindowAt(CGPoint p) const {
 void World::movePointer(double dx, double dy) {
   CGPoint p = input.location;
   CGPoint want{p.x + dx, p.y - dy};  // the mouse reports y downwards
-  if (!screenAt(want)) {
+  if (!pointerScreenAt(want)) {
     // Clamp to the screen the pointer is on: it stops at the edge, while the mouse
     // still reports its motion.
-    const Screen* s = screenAt(p);
+    const Screen* s = pointerScreenAt(p);
+    if (!s) s = screenAt(p);
     if (!s && !screens.empty()) s = &screens.front();
-    if (s) {
-      want.x = std::clamp(want.x, s->frame.minX(), s->frame.maxX() - 1);
-      want.y = std::clamp(want.y, s->frame.minY(), s->frame.maxY() - 1);
-    }
+    if (s) want = s->pointerWithin(want);
   }
   input.location = want;
   auto e = std::make_shared<NSEvent>();
@@ -383,10 +397,11 @@ void World::movePointer(double dx, double dy) {
 }
 
 void World::placePointer(CGPoint p) {
-  if (!screenAt(p) && !screens.empty()) {
-    const CGRect f = screens.front().frame;
-    p.x = std::clamp(p.x, f.minX(), f.maxX() - 1);
-    p.y = std::clamp(p.y, f.minY(), f.maxY() - 1);
+  if (!pointerScreenAt(p)) {
+    // Onto the screen it is over (below its bottom row), else the first screen.
+    const Screen* s = screenAt(p);
+    if (!s && !screens.empty()) s = &screens.front();
+    if (s) p = s->pointerWithin(p);
   }
   input.location = p;
 }

@@ -73,6 +73,13 @@ struct Screen {
   CGDirectDisplayID display = 1;
   bool builtin = false;
   CGSize sizeMM;
+
+  // Where the pointer can be on it, in global points: x from minX to maxX − 1, y from
+  // its bottom row, minY + 1 (the window server's last row, where a warp to the bottom
+  // lands), to maxY − 1.
+  double lowestPointerY() const { return frame.minY() + 1; }
+  bool holdsPointer(CGPoint p) const;
+  CGPoint pointerWithin(CGPoint p) const;
 };
 
 // Another application on the machine.
@@ -112,7 +119,8 @@ struct ModalBar {
   std::shared_ptr<NSTouchBar> bar;   // the program's
   std::shared_ptr<NSWindow> window;  // the program's bar laid out in a window
   std::optional<std::string> tray;
-  SimAppPtr app;  // an application's
+  std::int64_t placement = 1;  // as the program presented it
+  SimAppPtr app;               // an application's
   bool isProgram() const { return static_cast<bool>(bar); }
 };
 
@@ -146,6 +154,9 @@ struct TouchTarget {
 struct Finger {
   std::uint64_t id = 0;
   double x = 0, downX = 0;
+  // The moves since it went down, for the transcript's one line per stroke.
+  std::uint64_t moves = 0;
+  double firstMoveX = 0;
   TouchTarget target;
   double startOffset = 0;  // the touched list's offset when the finger landed
 };
@@ -208,7 +219,8 @@ class TouchBarServer : public BarSettings {
   bool baseShowsControlStrip() const;
 
   // Presentation.
-  void presentProgramBar(const std::shared_ptr<NSTouchBar>& bar, std::optional<std::string> tray);
+  void presentProgramBar(const std::shared_ptr<NSTouchBar>& bar, std::optional<std::string> tray,
+                         std::int64_t placement = 1);
   void dismissProgramBar(const std::shared_ptr<NSTouchBar>& bar);
   void presentAppBar(const SimAppPtr& app);
   void dismissAppBar(const SimAppPtr& app);
@@ -228,20 +240,41 @@ class TouchBarServer : public BarSettings {
   // does the rest).
   void trayEmptied();
 
-  // Touches: posted by the program (id 0) or real fingers of a script.
+  // Touches: posted by the program (id 0, at its point) or real fingers of a script
+  // (half-way up the bar).
   void touch(std::uint64_t finger, std::int64_t activity, double x);
-  // Every touch event the bar received, in order.
+  void touch(std::uint64_t finger, std::int64_t activity, double x, double y);
+  // Why the bar let a touch go by.
+  enum class Ignored {
+    No,
+    NoBar,        // the bar has not appeared yet
+    Asleep,       // the bar sleeps
+    AlreadyDown,  // a finger-down while that finger is already down
+    NotDown,      // a move or an up of a finger that is not down
+  };
+  // Every touch event the bar received, in order, taken or not.
   struct Received {
     double seconds = 0;  // virtual time since the start
     std::uint64_t finger = 0;
     std::int64_t activity = 0;  // kDFRFingerDown, kDFRFingerMoved or kDFRFingerUp
     double x = 0;
+    double y = 0;          // as posted (bar points, up from the bottom)
     std::string target;    // what it landed on ("Mirelo ..." for the program's own bars)
-    bool ignored = false;  // the bar was asleep
+    bool ignored = false;  // the bar did not take it (see `why`)
+    Ignored why = Ignored::No;
     // It landed on one of the program's presented bars or activated rows.
     bool onProgramBar = false;
   };
   std::vector<Received> received;
+  // Told of every touch as the bar receives it, after it is recorded (the invariant
+  // checker looks at the program at that moment).
+  std::function<void(const Received&)> touchObserver;
+  // The placements the program named, by call ("present", "rect", "visible") and
+  // placement, with how often.
+  std::map<std::pair<std::string, std::int64_t>, std::uint64_t> placementArguments;
+  void placementNamed(const std::string& call, std::int64_t placement) {
+    ++placementArguments[{call, placement}];
+  }
   // A finger (0: the one the program posts) is down on the bar now.
   bool fingerIsDown(std::uint64_t finger) const { return fingers_.count(finger) != 0; }
   // Lays out the program's presented bars whose views changed (after each main-thread turn).
@@ -271,6 +304,8 @@ class TouchBarServer : public BarSettings {
   void fingerDown(Finger& f);
   void fingerMoved(Finger& f);
   void fingerUp(Finger& f);
+  // The one transcript line of a stroke's moves: the first and last x and the count.
+  void summariseMoves(const Finger& f);
   std::shared_ptr<NSWindow> makeBarWindow(const std::string& role) const;
 
   World& world_;
@@ -434,6 +469,8 @@ class World {
   // The program's visible window under a screen point that receives mouse events.
   std::shared_ptr<NSWindow> programWindowAt(CGPoint p) const;
   const Screen* screenAt(CGPoint p) const;
+  // The screen whose pointer positions include p (see Screen::holdsPointer).
+  const Screen* pointerScreenAt(CGPoint p) const;
   CGRect primaryFrame() const;
   bool cursorVisible() const { return program().cursor.hideCount <= 0; }
 
@@ -453,6 +490,17 @@ class World {
 
   // ---- processes
   std::vector<SimProcessPtr> processes;
+  // Every run of the screen-capture tool: when it started and ended (virtual seconds
+  // since the start; ended < 0 while it runs) and whether it wrote a picture of the bar.
+  struct CaptureRun {
+    ProcessID pid = 0;
+    double started = 0;
+    double ended = -1;
+    bool picture = false;
+    // A finger the program posted was down at some moment while it ran.
+    bool underPostedFinger = false;
+  };
+  std::vector<CaptureRun> captureRuns;
   SimProcessPtr startProcess(const std::string& path, const std::vector<std::string>& args,
                              std::string* error);
   void endProcess(const SimProcessPtr& p, int status, bool signalled);
