@@ -783,6 +783,30 @@ TEST(SimInput, ClicksOverTheProgramsPanelGoToTheLocalMonitorOthersToTheGlobalOne
                                             "global 1", "global 2", "global 3"}));
 }
 
+TEST(SimInput, AButtonEventTheLocalMonitorsPassOnReachesTheWindowAndSaysSo) {
+  Rig m({.settle = 0, .program = QuietProgram});
+  m.at(0, [&] {
+    // Left buttons only: a right click on the panel is none of this monitor's business.
+    NSEvent::addLocalMonitorForEventsMatchingMask(
+        NSEventMaskLeftMouseDown | NSEventMaskLeftMouseUp,
+        [](const std::shared_ptr<NSEvent>&) { return std::shared_ptr<NSEvent>(); });
+    auto panel =
+        std::make_shared<NSPanel>(CGRect(0, 0, 1440, 90), NSWindowStyleMaskNonactivatingPanel,
+                                  NSBackingStoreType::Buffered, false);
+    panel->orderFrontRegardless();
+    m.world().placePointer({700, 40});
+    m.world().mouseButton(0, true);
+    m.world().mouseButton(0, false);
+    m.world().mouseButton(1, true);
+    m.world().mouseButton(1, false);
+  });
+  m.runUntil(0.1);
+  EXPECT_FALSE(m.transcript().contains("left button down passed on"));
+  EXPECT_FALSE(m.transcript().contains("left button up passed on"));
+  EXPECT_TRUE(m.transcript().contains("right button down passed on to Mirelo's window"));
+  EXPECT_TRUE(m.transcript().contains("right button up passed on to Mirelo's window"));
+}
+
 TEST(SimInput, TheCursorIsHiddenAndShownByCountAndWarpedInWindowServerCoordinates) {
   Rig m({.launch = false});
   auto& w = m.world();

@@ -487,6 +487,26 @@ void World::setModifiers(std::uint64_t modifiers) {
   deliver(e, false, nullptr);
 }
 
+namespace {
+
+// "left button down" and the like, for the events of the mouse's buttons; none for others.
+const char* ButtonEventName(NSEventType type) {
+  switch (type) {
+    case NSEventType::LeftMouseDown:
+      return "left button down";
+    case NSEventType::LeftMouseUp:
+      return "left button up";
+    case NSEventType::RightMouseDown:
+      return "right button down";
+    case NSEventType::RightMouseUp:
+      return "right button up";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 void World::deliver(const std::shared_ptr<NSEvent>& event, bool overProgramWindow,
                     const std::shared_ptr<NSWindow>& window) {
   if (!program().running()) return;
@@ -504,7 +524,10 @@ void World::deliver(const std::shared_ptr<NSEvent>& event, bool overProgramWindo
       current = m->localHandler(current);
       if (!current) return;  // swallowed
     }
-    // Passed on: the window's view under the pointer gets it.
+    // Passed on: the window's view under the pointer gets it. A button's event that
+    // reaches a window says so, so that one the program meant to swallow shows.
+    if (const char* button = ButtonEventName(current->type))
+      transcript.add(std::string(button) + " passed on to Mirelo's " + window->role());
     if (auto content = window->contentView()) {
       CGPoint p = current->locationInWindow;
       if (NSView* v = content->hitTest(p)) {
