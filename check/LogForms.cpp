@@ -176,14 +176,34 @@ bool InForm(const std::string& message, const std::string& format) {
 std::vector<std::string> LogForms::FormatsIn(const std::string& source) {
   const std::string s = WithoutComments(source);
   std::vector<std::string> formats;
-  for (std::size_t at = s.find("Log("); at != std::string::npos; at = s.find("Log(", at + 4)) {
-    if (at > 0 && IsIdentifierChar(s[at - 1])) continue;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '"') {
+      ReadLiteral(s, i);  // a string is no call
+      continue;
+    }
+    if (s[i] == '\'' && (i == 0 || !std::isxdigit(static_cast<unsigned char>(s[i - 1])))) {
+      // A character, '"' say.
+      for (++i; i < s.size() && s[i] != '\''; ++i)
+        if (s[i] == '\\') ++i;
+      continue;
+    }
+    if (!IsIdentifierChar(s[i])) continue;
+    std::size_t end = i;
+    while (end < s.size() && IsIdentifierChar(s[end]))
+      ++end;
+    const bool log = s.compare(i, end - i, "Log") == 0;
+    i = end - 1;
+    if (!log) continue;
+    std::size_t open = end;
+    while (open < s.size() && std::isspace(static_cast<unsigned char>(s[open])))
+      ++open;
+    if (open >= s.size() || s[open] != '(') continue;
     // The first argument: its string literals, those written side by side joined into
     // one, those apart (the two sides of a choice) taken one by one.
     std::string current;
     bool inLiteral = false;
     int depth = 0;
-    for (std::size_t i = at + 4; i < s.size(); ++i) {
+    for (i = open + 1; i < s.size(); ++i) {
       const char c = s[i];
       if (c == '"') {
         current += ReadLiteral(s, i);

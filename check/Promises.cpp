@@ -19,6 +19,8 @@ constexpr std::uint64_t kPostedFinger = 0;
 // The capture panel's window level; above it the pointer is out of the bar's reach.
 constexpr std::int64_t kPanelLevel = 1000;
 constexpr double kOutOfReach = 80;
+// The program's bars are presented at this placement of their own.
+constexpr std::int64_t kPresentationPlacement = 1;
 
 std::string Seconds(double seconds) {
   char text[32];
@@ -111,6 +113,19 @@ std::optional<std::string> NoPictureUnderAFinger(const SessionEnd& e) {
   return std::nullopt;
 }
 
+std::optional<std::string> KnownPlacements(const SessionEnd& e) {
+  for (const auto& [use, count] : e.machine.world().bar.placementArguments) {
+    const auto& [call, placement] = use;
+    const bool known = call == "present" ? placement == kPresentationPlacement
+                                         : placement == kDFRPlacementControlStrip ||
+                                               placement == kDFRPlacementWholeBar;
+    if (!known)
+      return "placement " + std::to_string(placement) + " named " + std::to_string(count) +
+             " time(s) to " + call;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> NoStaleResults(const SessionEnd& e) {
   if (e.record.staleResults.empty()) return std::nullopt;
   return e.record.staleResults.front();
@@ -180,6 +195,9 @@ const std::vector<Promise>& SessionPromises() {
        NoTouchOffTheBar},
       {"no picture under a finger", "no picture of the bar is taken while a posted finger is down",
        NoPictureUnderAFinger},
+      {"placements the bar knows",
+       "the program presents its bars at placement 1 and asks about placements 1 and 4 only",
+       KnownPlacements},
       {"no stale background result",
        "no result of a background job changes the program after a touch began during the job",
        NoStaleResults},
@@ -281,10 +299,21 @@ void SessionOracle::touchPosted(std::size_t index) {
 std::optional<Violation> SessionOracle::finish() {
   checker_.checkNow();
   if (auto broken = checker_.firstViolation()) return broken;
+  return checkPromises();
+}
+
+std::optional<Violation> SessionOracle::checkPromises() {
+  auto broken = brokenPromises();
+  if (broken.empty()) return std::nullopt;
+  return broken.front();
+}
+
+std::vector<Violation> SessionOracle::brokenPromises() {
   SessionEnd end{machine_, MireloDelegate(machine_), record_, forms_};
+  std::vector<Violation> broken;
   for (const Promise& promise : SessionPromises())
-    if (auto seen = promise.check(end)) return Violation{promise.name, machine_.now(), *seen};
-  return std::nullopt;
+    if (auto seen = promise.check(end)) broken.push_back({promise.name, machine_.now(), *seen});
+  return broken;
 }
 
 }  // namespace check

@@ -4,7 +4,8 @@
 // finger-down has its finger-up, no touch is posted while the pointer is off the bar
 // (but the lifting of one that began on it), no picture of the bar is taken under a
 // posted finger, no background result lands after a touch that began during its job,
-// and the log holds only lines in the forms the program writes.
+// the program names only the placements the bar knows, and the log holds only lines in
+// the forms the program writes.
 //
 // The oracle also checks the invariants (check/Invariants.h) after every main-thread
 // item, so a session stops being trusted at the first broken promise of either kind.
@@ -75,6 +76,9 @@ class SessionOracle {
   // Checks the promises once the session has ended; the first broken invariant, else
   // the first broken promise.
   std::optional<Violation> finish();
+  // The promises alone, now: the first broken one, or every broken one.
+  std::optional<Violation> checkPromises();
+  std::vector<Violation> brokenPromises();
   // Told of the first broken invariant as soon as it is seen (to stop the run early).
   std::function<void(const Violation&)> onViolation;
 

@@ -172,6 +172,7 @@ std::filesystem::path HomesFolder(pid_t worker) {
 struct Failure {
   std::uint64_t seed = 0;
   std::string what;
+  double found = 0;  // real seconds into the run
 };
 
 struct Worker {
@@ -320,7 +321,8 @@ int main(int argc, char** argv) {
           if (t1 != std::string::npos && t2 != std::string::npos)
             what = what.substr(0, t1) + " broken at " + what.substr(t1 + 1, t2 - t1 - 1) +
                    " s: " + what.substr(t2 + 1);
-          failures.push_back({seed, what});
+          failures.push_back(
+              {seed, what, std::chrono::duration<double>(Clock::now() - began).count()});
         }
       }
       const double quiet = std::chrono::duration<double>(Clock::now() - w.since).count();
@@ -335,7 +337,7 @@ int main(int argc, char** argv) {
       waitpid(w.pid, &status, 0);
       std::error_code ec;
       std::filesystem::remove_all(HomesFolder(w.pid), ec);
-      if (w.running) {
+      if (w.running && !stopping()) {
         // The session in hand ended the worker: count it, and go on with the rest.
         std::string what = quiet > kHungAfter
                                ? "the session hung (no answer for " +
@@ -345,7 +347,8 @@ int main(int argc, char** argv) {
                                      ", " + strsignal(WTERMSIG(status)) + ")"
                                : "the session ended its process with status " +
                                      std::to_string(WEXITSTATUS(status));
-        failures.push_back({*w.running, what});
+        failures.push_back(
+            {*w.running, what, std::chrono::duration<double>(Clock::now() - began).count()});
         ++w.next;
         ++done;
         w.running.reset();
@@ -372,8 +375,11 @@ int main(int argc, char** argv) {
                 elapsed > 0 ? static_cast<double>(done) / elapsed : 0.0, virtualSeconds / 3600,
                 failures.size());
   std::cout << summary;
-  for (const auto& f : failures)
-    std::cout << "seed " << f.seed << ": " << f.what << "\n  replay: " << ReplayCommand(f.seed, o)
-              << "\n";
+  for (const auto& f : failures) {
+    char found[64];
+    std::snprintf(found, sizeof found, "%.1f s into the run", f.found);
+    std::cout << "seed " << f.seed << " (" << found << "): " << f.what
+              << "\n  replay: " << ReplayCommand(f.seed, o) << "\n";
+  }
   return failures.empty() ? 0 : 1;
 }
