@@ -123,8 +123,10 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
       e->frame = CGRect(v[0], parent.minY(), v[1], parent.height());
     else
       e->frame = CGRect(v[0], v[1], v[2], v[3]);
-    if (!(e->frame.size.width > 0) || !(e->frame.size.height > 0))
-      f.fail("the width and height must be greater than 0");
+    // An element may have no width or no height (a collapsed item), as the platform
+    // reports them; a negative size is no frame.
+    if (!(e->frame.size.width >= 0) || !(e->frame.size.height >= 0))
+      f.fail("the width and height must not be negative");
   } else {
     double x = root ? parent.minX() : nextX;
     double w = n.has("width") ? n["width"].positive() : DefaultWidth(e->kind);

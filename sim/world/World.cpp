@@ -241,6 +241,16 @@ void World::unhide(const SimAppPtr& app) {
   workspaceNotification(NSWorkspaceDidUnhideApplicationNotification, app);
 }
 
+bool World::moveElement(const SimAppPtr& app, const std::string& element, CGRect frame) {
+  if (!app || app->terminated) return false;
+  ElementPtr found = app->bar ? FindElement(app->bar, element) : nullptr;
+  if (!found && app->modalBar) found = FindElement(app->modalBar, element);
+  if (!found) return false;
+  found->frame = frame;
+  transcript.add(app->name + " moved “" + element + "” to " + NSStringFromRect(frame));
+  return true;
+}
+
 void World::runningListChanged() {
   if (!program().running()) return;
   for (auto& o : program().runningObservers) {

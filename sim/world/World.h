@@ -366,6 +366,10 @@ class World {
   void activate(const SimAppPtr& app);
   void hide(const SimAppPtr& app);
   void unhide(const SimAppPtr& app);
+  // An application lays out its bar again: the element of that name (in its bar or
+  // the bar it presents over the whole bar) moves to a new frame. False when it has
+  // no such element.
+  bool moveElement(const SimAppPtr& app, const std::string& element, CGRect frame);
   // The Control Strip's element tree, rebuilt from the tray and the mode.
   void rebuildControlStrip();
   // Posts a workspace notification to the program.
