@@ -85,6 +85,7 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
                   "itemTitlePrefix",
                   "offset",
                   "ignoresStrokes",
+                  "glides",
                   "value",
                   "actions"});
   auto e = std::make_shared<Element>();
@@ -137,7 +138,7 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
 
   const bool scrollable = IsScrollable(e->kind);
   for (const char* key : {"itemCount", "itemWidth", "itemGap", "itemStart", "itemTitlePrefix",
-                          "offset", "ignoresStrokes"})
+                          "offset", "ignoresStrokes", "glides"})
     if (n.has(key) && !scrollable)
       n[key].fail("only scrubbers, scroll areas, lists and collections have items");
   if (scrollable) {
@@ -153,6 +154,7 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
     e->itemStart = n.nonNegative("itemStart", 0);
     e->itemTitlePrefix = n.string("itemTitlePrefix", e->itemTitlePrefix);
     e->ignoresStrokes = n.boolean("ignoresStrokes", false);
+    e->glides = n.boolean("glides", false);
   }
 
   if (n.has("value")) {
@@ -279,8 +281,9 @@ const AppSpec* WorldSpec::appNamed(const std::string& name) const {
 
 AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
   std::vector<std::string> keys = {
-      "name",         "bundleID", "bundlePath", "executablePath", "policy",
-      "unresponsive", "bar",      "modalBar",   "trayItems",      "accessibilityChildren"};
+      "name",     "bundleID",     "bundlePath",           "executablePath",
+      "policy",   "unresponsive", "answersAfter",         "bar",
+      "modalBar", "trayItems",    "accessibilityChildren"};
   if (running)
     for (const char* k : {"hidden", "frontmost", "modalPresented"})
       keys.push_back(k);
@@ -299,6 +302,7 @@ AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
   if (n.has("policy")) app.policy = ReadPolicy(n["policy"]);
   app.hidden = n.boolean("hidden", false);
   app.unresponsive = n.boolean("unresponsive", false);
+  app.answersAfter = n.seconds("answersAfter", 0);
   if (n.has("frontmost")) {
     entry.frontmostGiven = true;
     entry.frontmost = n["frontmost"].boolean();

@@ -1,0 +1,472 @@
+// Wheel distances become finger strokes on the list under the pointer: what the bar
+// received and when, how far the list really moved, the after-scroll log line, and the
+// lists that ignore strokes, stop at their ends or glide on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "support/ScrollWorld.h"
+
+using scroll_testing::Delegate;
+using scroll_testing::ScrollWorld;
+using Received = sim::TouchBarServer::Received;
+
+namespace {
+
+constexpr double kTick = 1.0 / 120;
+
+// A scrubber at 100...600 of 76-point items, scrolled 2000 points in (room both ways);
+// the pointer at 353 is over item 29 (304...376, centred at 340).
+std::string ListsWorld(const std::string& extra = "", const std::string& top = "",
+                       double offset = 2000) {
+  return R"({)" + top + R"("apps": [{"name": "Lists", "bar": {"children": [
+    {"name": "back", "title": "Back", "frame": [10, 80]},
+    {"name": "tracks", "kind": "scrubber", "frame": [100, 500], "itemCount": 100,
+     "itemWidth": 72, "itemGap": 4, "offset": )" +
+         std::to_string(offset) + extra + R"(}]}}]})";
+}
+
+// A list of 60-point items filling the right part of a bar without the Control Strip
+// (600...1085), scrolled 1000 points in.
+std::string RightEndWorld(const std::string& top = "") {
+  return R"({)" + top + R"("bar": {"mode": "app"}, "apps": [{"name": "Wide", "bar": {"children": [
+    {"name": "wide", "kind": "list", "frame": [600, 485], "itemCount": 100, "itemWidth": 60,
+     "offset": 1000, "glides": true}]}}]})";
+}
+
+// How far a list's content has moved right since it had `offset`.
+double Moved(sim::Element& list, double offset) {
+  return offset - list.offset;
+}
+
+// The moves that changed the finger's x, and those that held it still, between two
+// posted events.
+struct Moves {
+  std::vector<Received> sliding, held;
+};
+Moves MovesBetween(const std::vector<Received>& posted, std::size_t from, std::size_t to) {
+  Moves m;
+  double x = posted[from].x;
+  for (std::size_t i = from + 1; i < to; ++i) {
+    if (posted[i].activity != kDFRFingerMoved) continue;
+    (posted[i].x != x ? m.sliding : m.held).push_back(posted[i]);
+    x = posted[i].x;
+  }
+  return m;
+}
+
+std::size_t IndexOf(const std::vector<Received>& posted, std::int64_t activity, int nth = 0) {
+  for (std::size_t i = 0; i < posted.size(); ++i)
+    if (posted[i].activity == activity && nth-- == 0) return i;
+  ADD_FAILURE() << "no such touch";
+  return 0;
+}
+
+// The numbers of an after-scroll line: the distance asked and how far the list moved.
+struct ScrollLine {
+  double asked = NAN, moved = NAN;
+  long strokes = -1;
+  std::string trace;
+};
+ScrollLine Parse(const std::string& line) {
+  ScrollLine s;
+  std::sscanf(line.c_str(), "scrolled %lf pt", &s.asked);
+  if (auto at = line.find(" strokes:"); at != std::string::npos) {
+    std::sscanf(line.c_str() + line.rfind('(', at), "(%*d wheel events, %ld", &s.strokes);
+    s.trace = line.substr(at + 9, line.find("): ", at) - at - 9);
+  }
+  if (auto at = line.find("the list moved "); at != std::string::npos)
+    std::sscanf(line.c_str() + at, "the list moved %lf pt", &s.moved);
+  return s;
+}
+
+int Count(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++n;
+  return n;
+}
+
+// The times of transcript lines that contain a piece.
+std::vector<double> TimesOf(const sim::Machine& m, const std::string& piece) {
+  std::vector<double> out;
+  for (const auto& l : m.transcript().matching(piece))
+    out.push_back(std::stod(l));
+  return out;
+}
+
+TEST(FingerStrokes, ANotchLandsSlidesInShrinkingStepsHoldsAfterTheWheelAndLifts) {
+  ScrollWorld s(ListsWorld());
+  s.enterAt(353);
+  const double wheelAt = s.m.now();
+  s.notch(1);
+  s.settle();
+
+  const auto posted = s.posted();
+  ASSERT_EQ(s.posted(kDFRFingerDown).size(), 1u);
+  ASSERT_EQ(s.posted(kDFRFingerUp).size(), 1u);
+  const std::size_t down = IndexOf(posted, kDFRFingerDown), up = IndexOf(posted, kDFRFingerUp);
+  EXPECT_EQ(up, posted.size() - 1) << "nothing after the lift";
+  EXPECT_EQ(posted[down].x, 340) << "on the centre of the item under the pointer";
+  EXPECT_GE(posted[down].seconds - wheelAt, 0.06) << "after the surface left the bar";
+  EXPECT_EQ(posted[down].target, "Lists Scrubber “tracks” item 29");
+
+  const Moves moves = MovesBetween(posted, down, up);
+  ASSERT_GE(moves.sliding.size(), 5u);
+  double last = moves.sliding.front().x - posted[down].x;
+  for (std::size_t i = 1; i < moves.sliding.size(); ++i) {
+    const double step = moves.sliding[i].x - moves.sliding[i - 1].x;
+    EXPECT_GT(step, 0);
+    EXPECT_LE(step, last + 1e-9) << "steps shrink";
+    last = step;
+  }
+  EXPECT_NEAR(posted[up].x - posted[down].x, 24, 0.5);
+  // Held still until 0.2 s after the wheel, lifted once it has rested 0.1 s.
+  ASSERT_FALSE(moves.held.empty());
+  for (const auto& h : moves.held)
+    EXPECT_EQ(h.x, posted[up].x);
+  const double lastSlide = moves.sliding.back().seconds;
+  EXPECT_GE(posted[up].seconds, wheelAt + 0.2);
+  EXPECT_GE(posted[up].seconds - lastSlide, 0.1);
+  EXPECT_LT(posted[up].seconds - lastSlide, 0.1 + kTick + 1e-9);
+
+  EXPECT_NEAR(Moved(s.list("tracks"), 2000), posted[up].x - posted[down].x, 1e-9);
+  ASSERT_EQ(s.scrollLines().size(), 1u);
+  const std::string line = s.scrollLines()[0];
+  EXPECT_EQ(line.rfind("scrolled 24 pt in ", 0), 0u) << line;
+  EXPECT_NE(line.find(", cursor at x=353 (1 wheel events, 1 strokes: ["), std::string::npos);
+  EXPECT_NE(line.find("] •340→364): the list moved 24 pt (-1900 → -1876)"), std::string::npos)
+      << line;
+  EXPECT_FALSE(Delegate()->scrolling);
+  s.expectNoTouchOnOwnBars();
+}
+
+TEST(FingerStrokes, AFivePointNotchIsStretchedToTheShortestStroke) {
+  ScrollWorld s(ListsWorld());
+  s.enterAt(353);
+  s.swipe(5);
+  s.settle();
+  auto downs = s.posted(kDFRFingerDown), ups = s.posted(kDFRFingerUp);
+  ASSERT_EQ(downs.size(), 1u);
+  ASSERT_EQ(ups.size(), 1u);
+  const double stroke = ups[0].x - downs[0].x;
+  EXPECT_GE(stroke, 11.5);
+  EXPECT_LE(stroke, 12);
+  EXPECT_NEAR(Moved(s.list("tracks"), 2000), stroke, 1e-9);
+  // Too short to be judged: one stroke, the scroll ends after its lift.
+  const auto line = Parse(s.scrollLines().at(0));
+  EXPECT_EQ(line.asked, 5);
+  EXPECT_EQ(line.strokes, 1);
+  EXPECT_EQ(line.moved, 12);
+  EXPECT_EQ(Count(line.trace, "✗"), 0);
+}
+
+TEST(FingerStrokes, AtTheEndOfItsRoomTheFingerRestsLiftsAndLandsAQuarterIntoTheArea) {
+  // From 1050 the first stroke is over before the live pointer comes back; from 900 it
+  // lasts longer, and the live view it brings back has cleared the bar's frames.
+  for (double pointer : {1050.0, 900.0}) {
+    SCOPED_TRACE(pointer);
+    ScrollWorld s(RightEndWorld());
+    s.enterAt(pointer);
+    s.swipe(200);
+    s.settle();
+    const auto posted = s.posted();
+    const std::size_t down = IndexOf(posted, kDFRFingerDown), up = IndexOf(posted, kDFRFingerUp);
+    EXPECT_NEAR(posted[up].x, 1085 - 6, 0.5) << "the end of the finger's room";
+    const Moves moves = MovesBetween(posted, down, up);
+    ASSERT_FALSE(moves.held.empty());
+    const double rest = posted[up].seconds - moves.sliding.back().seconds;
+    EXPECT_GE(rest, 0.08);
+    EXPECT_LT(rest, 0.08 + kTick + 1e-9);
+
+    // The next landing: the centre of the item under 600 + 485 / 4, the list as the
+    // first stroke left it.
+    const std::size_t again = IndexOf(posted, kDFRFingerDown, 1);
+    const double offset = 1000 - (posted[up].x - posted[down].x);
+    const double item = std::floor((600 + 485 * 0.25 - 600 + offset) / 60);
+    EXPECT_NEAR(posted[again].x, 600 - offset + item * 60 + 30, 1e-9);
+    EXPECT_GE(posted[again].seconds - posted[up].seconds, 0.05);
+    const auto shown = TimesOf(s.m, "Mirelo presented bar");
+    const bool backBeforeTheLift = std::any_of(shown.begin(), shown.end(), [&](double t) {
+      return t > posted[down].seconds && t < posted[up].seconds;
+    });
+    EXPECT_EQ(backBeforeTheLift, pointer == 900.0);
+    EXPECT_NEAR(Moved(s.list("wide"), 1000), 200, 12);
+    s.expectNoTouchOnOwnBars();
+  }
+}
+
+TEST(FingerStrokes, AJudgedStrokeCountsWhenTheListMovedThirtyPercentOfIt) {
+  // A stroke of about 100 points to the left on a list with 29 or 30 points of room
+  // left that way: 30 counts and ends the scroll; 29 is ignored, the list gets the
+  // distance back and new strokes, which its end ignores too, until it is given up.
+  for (double room : {29.0, 30.0}) {
+    SCOPED_TRACE(room);
+    const double offset = 2500 - room;
+    ScrollWorld s(R"({"apps": [{"name": "Edge", "bar": {"children": [{"name": "edge",
+        "kind": "list", "frame": [100, 500], "itemCount": 50, "itemWidth": 60, "offset": )" +
+                  std::to_string(offset) + "}]}}]}");
+    s.enterAt(353);
+    s.swipe(-100);
+    s.settle(4);
+    const auto line = Parse(s.scrollLines().at(0));
+    EXPECT_EQ(line.moved, -room);
+    EXPECT_EQ(Moved(s.list("edge"), offset), -room);
+    const bool counts = room == 30;
+    EXPECT_EQ(line.strokes, counts ? 1 : 3) << line.trace;
+    EXPECT_EQ(Count(line.trace, "✗"), counts ? 0 : 3) << line.trace;
+    EXPECT_EQ(Count(line.trace, " gave up"), counts ? 0 : 1) << line.trace;
+    // The list was measured after the first stroke, which lifted while a live view
+    // showed the pointer: the next landing went to the list, not to that view.
+    s.expectNoTouchOnOwnBars();
+  }
+}
+
+TEST(FingerStrokes, ThreeIgnoredStrokesGiveUpThenOneIsEnoughTheSameWay) {
+  ScrollWorld s(R"({"apps": [{"name": "Deaf", "bar": {"children": [{"name": "deaf",
+      "kind": "list", "frame": [100, 500], "itemCount": 50, "itemWidth": 60, "offset": 500,
+      "ignoresStrokes": true}]}}]})");
+  s.enterAt(353);
+  struct Scroll {
+    int lines;
+    long strokes;
+    double deadDirection;
+  };
+  const Scroll scrolls[] = {{-2, 3, -1}, {-2, 1, -1}, {2, 3, 1}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    s.notch(scrolls[i].lines);
+    s.settle(4);
+    ASSERT_EQ(s.scrollLines().size(), i + 1);
+    const auto line = Parse(s.scrollLines()[i]);
+    EXPECT_EQ(line.strokes, scrolls[i].strokes);
+    EXPECT_EQ(Count(line.trace, "✗"), scrolls[i].strokes);
+    EXPECT_TRUE(line.trace.ends_with("✗ gave up")) << line.trace;
+    EXPECT_EQ(line.moved, 0);
+    EXPECT_EQ(Delegate()->deadDirection, scrolls[i].deadDirection);
+  }
+  EXPECT_EQ(s.m.transcript().matching("Deaf List “deaf” ignored the stroke").size(), 7u);
+  EXPECT_EQ(s.list("deaf").offset, 500);
+}
+
+TEST(FingerStrokes, TheRestAndTheEaseComeFromTheEnvironment) {
+  struct Case {
+    const char* environment;
+    double leastRest, mostRest;  // from the last slide to the lift
+    double largestStep;          // of the first stroke
+    bool glides;                 // the list runs on after the lift
+  };
+  const double anyStep = 40;
+  const std::vector<Case> cases = {
+      {"{}", 0.08, 0.08 + kTick, anyStep, false},
+      {R"({"MRL_STROKE_REST": "0"})", kTick, kTick, anyStep, true},
+      {R"({"MRL_STROKE_REST": "soon"})", kTick, kTick, anyStep, true},
+      {R"({"MRL_STROKE_REST": "0.2"})", 0.2, 0.2 + kTick, anyStep, false},
+      {R"({"MRL_EDGE_EASE": "0"})", 0.08, 0.08 + kTick, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.environment);
+    ScrollWorld s(RightEndWorld(std::string(R"("environment": )") + c.environment + ","));
+    s.enterAt(900);
+    s.swipe(200);
+    s.settle();
+    const auto posted = s.posted();
+    const std::size_t down = IndexOf(posted, kDFRFingerDown), up = IndexOf(posted, kDFRFingerUp);
+    const Moves moves = MovesBetween(posted, down, up);
+    const double rest = posted[up].seconds - moves.sliding.back().seconds;
+    EXPECT_GE(rest, c.leastRest - 1e-9);
+    EXPECT_LE(rest, c.mostRest + 1e-9);
+    double largest = moves.sliding.front().x - posted[down].x;
+    for (std::size_t i = 1; i < moves.sliding.size(); ++i)
+      largest = std::max(largest, moves.sliding[i].x - moves.sliding[i - 1].x);
+    if (c.largestStep == 1)
+      EXPECT_EQ(largest, 1);
+    else
+      EXPECT_GT(largest, 10);
+    EXPECT_EQ(s.m.transcript().contains("Wide List “wide” glides on"), c.glides);
+  }
+}
+
+TEST(FingerStrokes, ALandingNoLongerDuePostsNothing) {
+  {
+    SCOPED_TRACE("the scroll ended before its landing");
+    ScrollWorld s(ListsWorld());
+    s.enterAt(353);
+    s.notch(1, 0.03);
+    s.act([&] { s.w().movePointer(0, -100); }, 1);
+    EXPECT_FALSE(Delegate()->inBar);
+    EXPECT_TRUE(s.posted().empty());
+  }
+  {
+    SCOPED_TRACE("a newer landing was scheduled");
+    ScrollWorld s(ListsWorld());
+    s.enterAt(353);
+    s.notch(1, 0.01);
+    s.act([&] { Delegate()->landFingerAtX(450, 5); }, 1);
+    auto downs = s.posted(kDFRFingerDown);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].x, 416) << "the centre of item 30 (380...452), under 450";
+  }
+}
+
+TEST(FingerStrokes, NoTouchIsPostedAfterTheScrollEnds) {
+  for (bool leave : {true, false}) {
+    SCOPED_TRACE(leave ? "the pointer leaves the bar" : "a press begins");
+    ScrollWorld s(ListsWorld());
+    s.enterAt(353);
+    s.notch(1);
+    // Right after the finger's first slide.
+    for (int i = 0; i < 500 && s.posted(kDFRFingerMoved).empty(); ++i)
+      s.m.runFor(0.001);
+    const std::size_t scrollTouches = s.posted().size() + 2;
+    if (leave)
+      s.act([&] { s.w().movePointer(0, -100); });
+    else
+      s.act([&] { s.w().mouseButton(0, true); });
+    s.m.runFor(2);
+    const auto posted = s.posted();
+    ASSERT_GE(posted.size(), scrollTouches);
+    // One move to the shortest stroke, the lift, and after it only the press's own.
+    const auto& stretch = posted[scrollTouches - 2];
+    const auto& lift = posted[scrollTouches - 1];
+    EXPECT_EQ(stretch.activity, kDFRFingerMoved);
+    EXPECT_EQ(lift.activity, kDFRFingerUp);
+    EXPECT_EQ(lift.x - posted[0].x, 12);
+    EXPECT_EQ(lift.seconds, stretch.seconds);
+    EXPECT_EQ(posted.size(), leave ? scrollTouches : scrollTouches + 1);
+    if (!leave) {
+      EXPECT_EQ(posted.back().activity, kDFRFingerDown);
+      EXPECT_NEAR(posted.back().seconds - lift.seconds, 0.06, 1e-6);
+    }
+  }
+}
+
+TEST(FingerStrokes, TheListMovesAsFarAsTheWheelAskedWithinTheShortestStroke) {
+  struct Case {
+    const char* what;
+    std::function<void(ScrollWorld&)> wheel;
+    const char* defaults;
+    double asked;
+  };
+  const std::vector<Case> cases = {
+      {"three slow notches",
+       [](ScrollWorld& s) {
+         for (int i = 0; i < 3; ++i)
+           s.notch(-1, 1);
+       },
+       "{}", -72},
+      {"a burst of five notches",
+       [](ScrollWorld& s) {
+         for (int i = 0; i < 5; ++i)
+           s.notch(1, 0.05);
+       },
+       "{}", 120},
+      {"a swipe", [](ScrollWorld& s) { s.swipe(-900, 12, 0.2); }, "{}", -900},
+      {"a swipe with a gain of 1.5", [](ScrollWorld& s) { s.swipe(600, 12, 0.2); },
+       R"({"ScrollGain": 1.5})", 900},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScrollWorld s(
+        ListsWorld(R"(, "glides": true)", std::string(R"("defaults": )") + c.defaults + ","));
+    s.enterAt(353);
+    c.wheel(s);
+    s.settle(4);
+    double asked = 0, logged = 0;
+    for (const auto& l : s.scrollLines()) {
+      const auto line = Parse(l);
+      EXPECT_LE(std::abs(line.moved - line.asked), 12) << l;
+      asked += line.asked;
+      logged += line.moved;
+    }
+    EXPECT_EQ(asked, c.asked);
+    const double moved = Moved(s.list("tracks"), 2000);
+    EXPECT_LE(std::abs(moved - c.asked), 12 * s.scrollLines().size());
+    EXPECT_NEAR(logged, moved, 0.5 * s.scrollLines().size()) << "the log says what happened";
+    EXPECT_FALSE(s.m.transcript().contains("glides on")) << "every lift came to rest first";
+    EXPECT_EQ(s.posted().back().activity, kDFRFingerUp);
+    s.expectNoTouchOnOwnBars();
+  }
+}
+
+TEST(FingerStrokes, ASwipeToTheListsEndMovesItByTheRoomItHadLeft) {
+  const double offset = 7096 - 300;  // 300 points short of its end
+  ScrollWorld s(ListsWorld(R"(, "glides": true)", "", offset));
+  s.enterAt(353);
+  s.swipe(-900, 12, 0.2);
+  s.settle(5);
+  EXPECT_EQ(Moved(s.list("tracks"), offset), -300);
+  const auto line = Parse(s.scrollLines().at(0));
+  EXPECT_EQ(line.asked, -900);
+  EXPECT_EQ(line.moved, -300);
+  EXPECT_NE(line.trace.find(" gave up"), std::string::npos) << "its end ignores the strokes";
+  EXPECT_TRUE(s.m.transcript().contains("(at its end)"));
+}
+
+TEST(FingerStrokes, AWholeLongScrollPostsAtMostOneMoveATick) {
+  ScrollWorld s(ListsWorld("", "", 3000));
+  s.enterAt(353);
+  s.swipe(2400, 12, 0.1);
+  s.settle(6);
+  std::map<double, int> movesAt;
+  for (const auto& r : s.posted(kDFRFingerMoved))
+    ++movesAt[r.seconds];
+  int most = 0;
+  for (const auto& [t, n] : movesAt)
+    most = std::max(most, n);
+  EXPECT_EQ(most, 1);
+  EXPECT_NEAR(Moved(s.list("tracks"), 3000), Parse(s.scrollLines().at(0)).moved, 0.5);
+  EXPECT_NEAR(Moved(s.list("tracks"), 3000), 2000, 12) << "2000 points at most were pending";
+}
+
+TEST(FingerStrokes, AnApplicationThatAnswersSlowlyLeavesTheListUnmeasured) {
+  struct Case {
+    double answersAfter;
+    const char* trace;  // the landing, not on an item's centre
+    const char* list;
+  };
+  const std::vector<Case> cases = {
+      {0.04, "] 353→305", "the list moved -48 pt (-1900 → -1948)"},  // slower than 0.03 s
+      {0.08, "] 353→305", "no list position to compare"},            // slower than 0.05 s
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answersAfter);
+    ScrollWorld s(R"({"apps": [{"name": "Lists", "answersAfter": )" +
+                  std::to_string(c.answersAfter) + R"(, "bar": {"children": [
+        {"name": "tracks", "kind": "scrubber", "frame": [100, 500], "itemCount": 100,
+         "itemWidth": 72, "itemGap": 4, "offset": 2000}]}}]})");
+    s.enterAt(353);
+    s.notch(-2);
+    s.settle(4);
+    ASSERT_EQ(s.scrollLines().size(), 1u);
+    const std::string line = s.scrollLines()[0];
+    EXPECT_NE(line.find(c.trace), std::string::npos) << line;
+    EXPECT_NE(line.find(c.list), std::string::npos) << line;
+    EXPECT_NEAR(Moved(s.list("tracks"), 2000), -48, 0.5);
+  }
+}
+
+TEST(FingerStrokes, ThePointerIsDrawnAgainWhileTheFingerStrokes) {
+  for (bool otherBarInFront : {false, true}) {
+    SCOPED_TRACE(otherBarInFront ? "another application's bar over the whole bar" : "plain");
+    std::string world = ListsWorld();
+    if (otherBarInFront)
+      world.insert(world.find("{\"name\": \"Lists\""), R"({"name": "Radio", "policy": "accessory",
+          "modalPresented": true, "modalBar": {"children": [{"title": "Play"}]}}, )");
+    ScrollWorld s(world);
+    s.enterAt(353);
+    s.swipe(-300);
+    s.m.runFor(0.6);
+    const auto downs = s.posted(kDFRFingerDown);
+    ASSERT_FALSE(downs.empty());
+    auto shown = TimesOf(s.m, "Mirelo presented bar");
+    const bool back = std::any_of(shown.begin(), shown.end(), [&](double t) {
+      return std::abs(t - (downs[0].seconds + 0.15)) < 1e-3;
+    });
+    EXPECT_EQ(back, !otherBarInFront);
+  }
+}
+
+}  // namespace
