@@ -229,26 +229,55 @@ TEST(FingerStrokes, ThreeIgnoredStrokesGiveUpThenOneIsEnoughTheSameWay) {
       "kind": "list", "frame": [100, 500], "itemCount": 50, "itemWidth": 60, "offset": 500,
       "ignoresStrokes": true}]}}]})");
   s.enterAt(353);
+  // A stroke too short to be judged is not held against the list.
+  s.swipe(-5);
+  s.settle();
+  ASSERT_EQ(s.scrollLines().size(), 1u);
+  EXPECT_EQ(Parse(s.scrollLines()[0]).trace.find("✗"), std::string::npos);
+  EXPECT_EQ(Delegate()->ignoredStrokes, 0u);
+
   struct Scroll {
     int lines;
     long strokes;
     double deadDirection;
+    double landsAgainAt;  // the centre of the item a quarter into the list that way
   };
-  const Scroll scrolls[] = {{-2, 3, -1}, {-2, 1, -1}, {2, 3, 1}};
+  const Scroll scrolls[] = {{-2, 3, -1, 470}, {-2, 1, -1, NAN}, {2, 3, 1, 230}};
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
+    // Onto the bar again, so that its frames are read afresh.
+    s.act([&] { s.w().movePointer(0, -100); });
+    s.enterAt(353);
+    const std::size_t downsBefore = s.posted(kDFRFingerDown).size();
     s.notch(scrolls[i].lines);
     s.settle(4);
-    ASSERT_EQ(s.scrollLines().size(), i + 1);
-    const auto line = Parse(s.scrollLines()[i]);
+    ASSERT_EQ(s.scrollLines().size(), i + 2);
+    const auto line = Parse(s.scrollLines()[i + 1]);
     EXPECT_EQ(line.strokes, scrolls[i].strokes);
     EXPECT_EQ(Count(line.trace, "✗"), scrolls[i].strokes);
     EXPECT_TRUE(line.trace.ends_with("✗ gave up")) << line.trace;
     EXPECT_EQ(line.moved, 0);
     EXPECT_EQ(Delegate()->deadDirection, scrolls[i].deadDirection);
+    const auto downs = s.posted(kDFRFingerDown);
+    EXPECT_EQ(downs[downsBefore].x, 350) << "the item under the pointer";
+    if (scrolls[i].strokes > 1) EXPECT_EQ(downs[downsBefore + 1].x, scrolls[i].landsAgainAt);
   }
-  EXPECT_EQ(s.m.transcript().matching("Deaf List “deaf” ignored the stroke").size(), 7u);
+  EXPECT_EQ(s.m.transcript().matching("Deaf List “deaf” ignored the stroke").size(), 8u);
   EXPECT_EQ(s.list("deaf").offset, 500);
+  s.expectNoTouchOnOwnBars();
+}
+
+TEST(FingerStrokes, TheReportOfAScrollThatAnotherFollowedSaysWhereTheListWas) {
+  ScrollWorld s(ListsWorld());
+  s.enterAt(353);
+  s.notch(1, 0.6);
+  s.notch(1);
+  s.settle();
+  const auto lines = s.scrollLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].ends_with(": the list was at -1900 before (next touch already under way)"))
+      << lines[0];
+  EXPECT_TRUE(lines[1].ends_with("the list moved 24 pt (-1876 → -1853)")) << lines[1];
 }
 
 TEST(FingerStrokes, TheRestAndTheEaseComeFromTheEnvironment) {
