@@ -137,6 +137,61 @@ TEST(WheelIntake, EmptySpaceBeginsAScrollThatLandsAtThePointer) {
       << s.scrollLines()[0];
 }
 
+TEST(WheelIntake, TheFirstFingerLandsOnceTheSurfaceHasLeftTheBar) {
+  for (bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "the live surface shown" : "nothing shown");
+    // Accessibility reads that take next to no time, so that the delay alone shows.
+    ScrollWorld s(std::string(kListsWorld).insert(1, R"("costs": {"accessibilityRead": 1e-7}, )"));
+    s.enterAt(353);
+    auto d = Delegate();
+    if (!shown) s.act([&] { d->hideSurface(); });
+    const double wheelAt = s.m.now();
+    s.notch(1, 0.2);
+    auto downs = s.posted(kDFRFingerDown);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_NEAR(downs[0].seconds - wheelAt, shown ? 0.06 : 0.02, 1e-4);
+    EXPECT_EQ(d->cursorWhileScrolling, shown);
+  }
+}
+
+TEST(WheelIntake, TheScrolledApplicationIsTheFrontmostUnlessTheCoverShowsOneOther) {
+  struct Case {
+    const char* what;
+    int surface;
+    std::vector<const char*> coverApps;
+    const char* scrolled;
+    double position;  // its list's first item
+  };
+  const std::vector<Case> cases = {
+      {"the live surface", kSurfaceLive, {}, "Lists", -1900},
+      {"the cover of another application's bar", kSurfaceCover, {"Radio"}, "Radio", 300},
+      {"the cover of the frontmost's bar", kSurfaceCover, {"Lists"}, "Lists", -1900},
+      {"the cover of two bars", kSurfaceCover, {"Radio", "Lists"}, "Lists", -1900},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScrollWorld s(R"({"apps": [
+      {"name": "Radio", "policy": "accessory", "modalPresented": true, "modalBar": {"children": [
+        {"kind": "list", "frame": [300, 400], "itemCount": 30, "itemWidth": 120}]}},
+      {"name": "Lists", "bar": {"children": [{"kind": "scrubber", "frame": [100, 500],
+        "itemCount": 100, "itemWidth": 72, "itemGap": 4, "offset": 2000}]}}]})");
+    s.enterAt(353);
+    auto d = Delegate();
+    s.act([&] {
+      d->surface = c.surface;
+      if (c.surface == kSurfaceCover) {
+        d->coverBarApps.emplace();
+        for (const char* name : c.coverApps)
+          d->coverBarApps->insert(s.w().appByName(name)->pid);
+      }
+      s.w().wheel(0, 1, false);
+    });
+    EXPECT_EQ(d->scrolledApp, s.w().appByName(c.scrolled)->pid);
+    EXPECT_EQ(d->listPositionBefore, c.position);
+    EXPECT_EQ(d->strokeListStart, c.position);
+  }
+}
+
 TEST(WheelIntake, ALongFastWheelNeverLeavesMoreThan2000PointsToStroke) {
   ScrollWorld s(kListsWorld);
   s.enterAt(353);

@@ -29,9 +29,10 @@ std::string ListsWorld(const std::string& extra = "", const std::string& top = "
 }
 
 // A list of 60-point items filling the right part of a bar without the Control Strip
-// (600...1085), scrolled 1000 points in.
+// (600...1085), scrolled 1000 points in. Accessibility reads take next to no time.
 std::string RightEndWorld(const std::string& top = "") {
-  return R"({)" + top + R"("bar": {"mode": "app"}, "apps": [{"name": "Wide", "bar": {"children": [
+  return R"({)" + top +
+         R"("costs": {"accessibilityRead": 1e-7}, "bar": {"mode": "app"}, "apps": [{"name": "Wide", "bar": {"children": [
     {"name": "wide", "kind": "list", "frame": [600, 485], "itemCount": 100, "itemWidth": 60,
      "offset": 1000, "glides": true}]}}]})";
 }
@@ -187,7 +188,8 @@ TEST(FingerStrokes, AtTheEndOfItsRoomTheFingerRestsLiftsAndLandsAQuarterIntoTheA
     const double offset = 1000 - (posted[up].x - posted[down].x);
     const double item = std::floor((600 + 485 * 0.25 - 600 + offset) / 60);
     EXPECT_NEAR(posted[again].x, 600 - offset + item * 60 + 30, 1e-9);
-    EXPECT_GE(posted[again].seconds - posted[up].seconds, 0.05);
+    // It waits for the live surface to leave the bar, a little less when none showed.
+    EXPECT_NEAR(posted[again].seconds - posted[up].seconds, pointer == 900.0 ? 0.06 : 0.05, 1e-4);
     const auto shown = TimesOf(s.m, "Mirelo presented bar");
     const bool backBeforeTheLift = std::any_of(shown.begin(), shown.end(), [&](double t) {
       return t > posted[down].seconds && t < posted[up].seconds;
