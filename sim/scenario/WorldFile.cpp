@@ -85,9 +85,11 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
                   "itemTitlePrefix",
                   "offset",
                   "ignoresStrokes",
+                  "visibleItemsOnly",
                   "glides",
                   "value",
-                  "actions"});
+                  "actions",
+                  "animates"});
   auto e = std::make_shared<Element>();
   if (n.has("kind")) {
     e->kind = ReadKind(n["kind"]);
@@ -138,7 +140,7 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
 
   const bool scrollable = IsScrollable(e->kind);
   for (const char* key : {"itemCount", "itemWidth", "itemGap", "itemStart", "itemTitlePrefix",
-                          "offset", "ignoresStrokes", "glides"})
+                          "offset", "ignoresStrokes", "visibleItemsOnly", "glides"})
     if (n.has(key) && !scrollable)
       n[key].fail("only scrubbers, scroll areas, lists and collections have items");
   if (scrollable) {
@@ -154,7 +156,12 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
     e->itemStart = n.nonNegative("itemStart", 0);
     e->itemTitlePrefix = n.string("itemTitlePrefix", e->itemTitlePrefix);
     e->ignoresStrokes = n.boolean("ignoresStrokes", false);
+    e->listsVisibleOnly = n.boolean("visibleItemsOnly", false);
     e->glides = n.boolean("glides", false);
+  }
+  if (n.has("animates")) {
+    if (e->kind != ElementKind::Button) n["animates"].fail("only buttons animate");
+    e->animates = n["animates"].seconds();
   }
 
   if (n.has("value")) {
@@ -337,8 +344,9 @@ AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
 
 WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
   Node root(document, file);
-  root.expectObject({"description", "screens", "pointer", "bar", "trusted", "costs", "loginItem",
-                     "preferences", "defaults", "environment", "apps", "installedApps"});
+  root.expectObject({"description", "screens", "pointer", "bar", "trusted", "costs", "capture",
+                     "loginItem", "preferences", "defaults", "environment", "apps",
+                     "installedApps"});
   WorldSpec entry;
   entry.file = file;
   if (root.has("description")) root["description"].string();
@@ -430,6 +438,8 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
     entry.costs.capture = c.seconds("capture", entry.costs.capture);
     entry.costs.toolRun = c.seconds("toolRun", entry.costs.toolRun);
   }
+  if (root.has("capture"))
+    entry.capture = *CaptureResultNamed(root["capture"].oneOf({"picture", "fails", "unreadable"}));
   if (root.has("loginItem")) {
     Node l = root["loginItem"];
     l.expectObject({"status", "onRegister", "onUnregister", "errorText"});
@@ -603,6 +613,7 @@ void ApplyWorld(const WorldSpec& entry, Machine& machine) {
   w.bar.settings() = entry.bar;
   w.trusted = entry.trusted;
   w.costs = entry.costs;
+  w.captureResult = entry.capture;
   w.loginItem = entry.loginItem;
   // The presentation mode among them: the reader made it agree with the bar's.
   for (const auto& [appID, prefs] : entry.preferences)

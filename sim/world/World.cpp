@@ -58,6 +58,27 @@ const char* PresentationModeName(PresentationMode mode) {
   return "appWithControlStrip";
 }
 
+namespace {
+// The one mapping between capture results and their names.
+constexpr std::pair<CaptureResult, const char*> kCaptureResultNames[] = {
+    {CaptureResult::Picture, "picture"},
+    {CaptureResult::Fails, "fails"},
+    {CaptureResult::Unreadable, "unreadable"},
+};
+}  // namespace
+
+std::optional<CaptureResult> CaptureResultNamed(const std::string& name) {
+  for (const auto& [result, text] : kCaptureResultNames)
+    if (name == text) return result;
+  return std::nullopt;
+}
+
+const char* CaptureResultName(CaptureResult result) {
+  for (const auto& [r, text] : kCaptureResultNames)
+    if (r == result) return text;
+  return "picture";
+}
+
 // ---- the machine
 
 namespace {

@@ -60,6 +60,14 @@ struct Costs {
   double toolRun = 0.02;             // other command-line tools
 };
 
+// What the screen-capture tool does when it runs to its end: write a picture of what
+// the bar shows, fail (exit status 1, no file), or write a file that is no picture.
+enum class CaptureResult { Picture, Fails, Unreadable };
+// The names world files and scripts give them ("picture", "fails", "unreadable"); none
+// for another name.
+std::optional<CaptureResult> CaptureResultNamed(const std::string& name);
+const char* CaptureResultName(CaptureResult result);
+
 struct Screen {
   CGRect frame;
   CGDirectDisplayID display = 1;
@@ -333,8 +341,11 @@ class World {
   Kernel& kernel;
   Transcript transcript;
   Costs costs;
-  // Accessibility requests the program made (answered or not).
+  CaptureResult captureResult = CaptureResult::Picture;
+  // Accessibility requests the program made (answered or not), and its attribute reads
+  // by attribute name.
   std::uint64_t accessibilityRequests = 0;
+  std::map<std::string, std::uint64_t> accessibilityReads;
 
   // ---- machine
   std::vector<Screen> screens;
@@ -400,6 +411,8 @@ class World {
   // presentation mode read again from the system's setting.
   void restartControlStrip();
   void setTrusted(bool trusted);
+  // The screen-capture tool answers this way from its next run on.
+  void setCaptureResult(CaptureResult result);
   // Another process changes the program's own user defaults while it runs (a value
   // for each key; none removes it): they are stored, the running program reads them at
   // once and hears NSUserDefaultsDidChangeNotification, as from the platform.

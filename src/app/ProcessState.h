@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/Task.h"
+#include "platform/TouchBar.h"
 
 struct ProcessState {
   // A synthetic touch is pending; background walks stop early while it is.
@@ -31,8 +33,11 @@ struct ProcessState {
   // How many implausible wheel distances were logged.
   int scrollDistanceReported = 0;
 
+  // The Touch Bar's brightness client, made on first use (it may be none).
+  std::optional<DFRBrightnessClientRef> brightnessClient;
+
   // Back to a process that has just started: no touch, no capture, no capture lock,
-  // no log file open (an open one is closed), nothing reported.
+  // no log file open (an open one is closed), nothing reported, no brightness client.
   void reset();
 };
 
