@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "Machine.h"
 #include "dock/model/DockIcon.h"
 #include "dock/model/DockPaths.h"
 #include "dock/model/DockPlaces.h"
 #include "dock/model/DockPrefs.h"
+#include "support/Rig.h"
 
 namespace fs = std::filesystem;
 
@@ -220,7 +220,7 @@ class DockPrefsTest : public ::testing::Test {
   NSUserDefaults& store() { return NSUserDefaults::standardUserDefaults(); }
 
  private:
-  sim::Machine machine_;
+  testing_support::Rig machine_{testing_support::RigOptions{.launch = false}};
 };
 
 std::string Text(bool b) {

@@ -6,34 +6,20 @@
 #include <map>
 
 #include "barreading/FrameCollection.h"
-#include "support/SimFixture.h"
+#include "support/Rig.h"
 
-using sim::Element;
-using sim::ElementKind;
-using sim::ElementPtr;
+using testing_support::Rig;
 
 namespace {
 
-ElementPtr Make(ElementKind kind, CGRect frame, std::vector<ElementPtr> children = {}) {
-  auto e = std::make_shared<Element>();
-  e->kind = kind;
-  e->frame = frame;
-  e->children = std::move(children);
-  if (kind == ElementKind::Button) e->actions = {"AXPress"};
-  return e;
-}
-
-// A frontmost application whose bar is one top-level element holding `children`.
-sim::SimAppPtr AppWithBar(sim::World& w, std::vector<ElementPtr> children,
-                          CGRect top = CGRect(0, 0, 835, 30)) {
-  auto app = std::make_shared<sim::SimApp>();
-  app->pid = w.nextPid++;
-  app->name = "Player";
-  app->bundleID = "com.example.player";
-  app->bar = Make(ElementKind::TopLevel, top, std::move(children));
-  w.apps.push_back(app);
-  w.frontmost = app;
-  return app;
+// A machine (Mirelo not started) whose frontmost application "Player" has a bar of one
+// top-level element: `top` is the element's JSON without its children, `children` the
+// elements' JSON.
+Rig PlayerWith(const std::string& children, const std::string& top = "",
+               const std::string& player = "") {
+  return Rig({.world = R"({"apps": [{"name": "Player")" + player + R"(, "bar": {)" + top +
+                       R"("children": [)" + children + "]}}]}",
+              .launch = false});
 }
 
 struct Read {
@@ -41,26 +27,26 @@ struct Read {
   std::uint64_t requests = 0;
 };
 
-// Reads one application's bar on the main thread of a fresh machine.
-Read ReadBar(sim::Machine& m, ProcessID pid, double minWidth = 0, double maxWidth = 1084) {
+// Reads the player's bar (or another process's) on the main thread.
+Read ReadBar(Rig& rig, double minWidth = 0, double maxWidth = 1084,
+             std::optional<ProcessID> pid = std::nullopt) {
+  const ProcessID app = pid ? *pid : rig.world().appByName("Player")->pid;
   Read r;
-  m.at(m.now(), [&] {
-    std::uint64_t before = m.world().accessibilityRequests;
-    r.buttons = BarButtonFrames(pid, r.lists, 1085, 30, minWidth, maxWidth);
-    r.requests = m.world().accessibilityRequests - before;
-  });
-  m.runFor(1);
+  rig.onMain(
+      [&] {
+        std::uint64_t before = rig.world().accessibilityRequests;
+        r.buttons = BarButtonFrames(app, r.lists, 1085, 30, minWidth, maxWidth);
+        r.requests = rig.world().accessibilityRequests - before;
+      },
+      1);
   return r;
 }
 
 TEST(FrameCollection, AScrubberIsAListEvenWhenItFitsAndItsItemsAreButtons) {
-  sim::Machine m;
-  auto scrubber = Make(ElementKind::Scrubber, CGRect(100, 0, 300, 30));
-  scrubber->itemCount = 3;
-  scrubber->itemWidth = 60;
-  scrubber->itemGap = 10;
-  auto app = AppWithBar(m.world(), {Make(ElementKind::Button, CGRect(10, 0, 72, 30)), scrubber});
-  Read r = ReadBar(m, app->pid);
+  Rig rig = PlayerWith(R"({"frame": [10, 0, 72, 30]},
+      {"kind": "scrubber", "frame": [100, 0, 300, 30], "itemCount": 3, "itemWidth": 60,
+       "itemGap": 10})");
+  Read r = ReadBar(rig);
   // The scrubber itself is of button size too, and so are its items.
   EXPECT_EQ(r.buttons, (std::vector<CGRect>{CGRect(10, 0, 72, 30), CGRect(100, 0, 300, 30),
                                             CGRect(100, 0, 60, 30), CGRect(170, 0, 60, 30),
@@ -69,12 +55,10 @@ TEST(FrameCollection, AScrubberIsAListEvenWhenItFitsAndItsItemsAreButtons) {
 }
 
 TEST(FrameCollection, AGroupWithAChildWiderThanTheBarIsAListClippedToTheBar) {
-  sim::Machine m;
-  auto wide = Make(ElementKind::Group, CGRect(-300, 0, 2000, 30),
-                   {Make(ElementKind::Button, CGRect(20, 0, 50, 30))});
-  auto group = Make(ElementKind::Group, CGRect(-300, 0, 2000, 30), {wide});
-  auto app = AppWithBar(m.world(), {group});
-  Read r = ReadBar(m, app->pid);
+  Rig rig = PlayerWith(R"({"kind": "group", "frame": [-300, 0, 2000, 30], "children": [
+      {"kind": "group", "frame": [-300, 0, 2000, 30], "children": [
+        {"frame": [20, 0, 50, 30]}]}]})");
+  Read r = ReadBar(rig);
   EXPECT_EQ(r.buttons, std::vector<CGRect>{CGRect(20, 0, 50, 30)});
   // The group holds a child wider than the bar: it is a list, cut to the bar; so is
   // the top-level element that holds the group.
@@ -82,15 +66,12 @@ TEST(FrameCollection, AGroupWithAChildWiderThanTheBarIsAListClippedToTheBar) {
 }
 
 TEST(FrameCollection, ALongListIsBisectedAndOnlyItsVisibleItemsAreRead) {
-  sim::Machine m;
   // 1000 items of 35 points across the whole bar, scrolled so that item 200 starts
   // at x = -5: items 200 ... 231 are on the bar.
-  auto list = Make(ElementKind::List, CGRect(0, 0, 1085, 30));
-  list->itemCount = 1000;
-  list->itemWidth = 35;
-  list->offset = 200 * 35 + 5;
-  auto app = AppWithBar(m.world(), {list}, CGRect(0, 0, 1085, 30));
-  Read r = ReadBar(m, app->pid, 0, 1086);
+  Rig rig = PlayerWith(R"({"kind": "list", "frame": [0, 0, 1085, 30], "itemCount": 1000,
+                           "itemWidth": 35, "offset": 7005})",
+                       R"("frame": [0, 0, 1085, 30], )");
+  Read r = ReadBar(rig, 0, 1086);
   std::vector<CGRect> items;
   for (const auto& b : r.buttons)
     if (b.width() == 35) items.push_back(b);
@@ -153,13 +134,10 @@ TEST(FrameCollection, AScrubberAsWideAsTheBarCostsTwoSearchesAndItsVisibleItems)
 }
 
 TEST(FrameCollection, AnElementTallerThanTheBarIsNoButtonButIsWalked) {
-  sim::Machine m;
-  auto tall = Make(ElementKind::Group, CGRect(10, -3, 200, 37),
-                   {Make(ElementKind::Button, CGRect(20, 0, 60, 30))});
-  auto fits = Make(ElementKind::Group, CGRect(300, -3, 200, 36),
-                   {Make(ElementKind::Button, CGRect(310, 0, 60, 30))});
-  auto app = AppWithBar(m.world(), {tall, fits});
-  Read r = ReadBar(m, app->pid);
+  Rig rig = PlayerWith(R"(
+      {"kind": "group", "frame": [10, -3, 200, 37], "children": [{"frame": [20, 0, 60, 30]}]},
+      {"kind": "group", "frame": [300, -3, 200, 36], "children": [{"frame": [310, 0, 60, 30]}]})");
+  Read r = ReadBar(rig);
   EXPECT_EQ(r.buttons, (std::vector<CGRect>{CGRect(20, 0, 60, 30), CGRect(300, -3, 200, 36),
                                             CGRect(310, 0, 60, 30)}));
 }
@@ -324,33 +302,31 @@ TEST(FrameCollection, AnUnansweringBarCostsTheWalkItsMessagingTimeoutOnce) {
 }
 
 TEST(FrameCollection, TopLevelElementsOutsideTheWidthLimitsAreNotWalked) {
-  sim::Machine m;
-  auto app = AppWithBar(m.world(), {Make(ElementKind::Button, CGRect(10, 0, 60, 30))},
-                        CGRect(0, 0, 1085, 30));
+  Rig rig = PlayerWith(R"({"frame": [10, 0, 60, 30]})", R"("frame": [0, 0, 1085, 30], )");
   // With the Control Strip shown the live scan takes widths up to bar width - 1.
-  EXPECT_TRUE(ReadBar(m, app->pid, 0, 1084).buttons.empty());
-  EXPECT_EQ(ReadBar(m, app->pid, 0, 1086).buttons.size(), 1u);
+  EXPECT_TRUE(ReadBar(rig, 0, 1084).buttons.empty());
+  EXPECT_EQ(ReadBar(rig, 0, 1086).buttons.size(), 1u);
 }
 
 TEST(FrameCollection, UnreadableBarsGiveNothing) {
-  sim::Machine m;
-  auto app = AppWithBar(m.world(), {Make(ElementKind::Button, CGRect(10, 0, 60, 30))});
-  app->unresponsive = true;
-  Read r = ReadBar(m, app->pid);
-  EXPECT_TRUE(r.buttons.empty());
-  m.world().trusted = false;
-  app->unresponsive = false;
-  EXPECT_TRUE(ReadBar(m, app->pid).buttons.empty());
-  EXPECT_TRUE(ReadBar(m, 99999).buttons.empty());
+  const char* button = R"({"frame": [10, 0, 60, 30]})";
+  {
+    Rig rig = PlayerWith(button, "", R"(, "unresponsive": true)");
+    EXPECT_TRUE(ReadBar(rig).buttons.empty());
+  }
+  Rig rig = PlayerWith(button);
+  ASSERT_EQ(ReadBar(rig).buttons.size(), 1u);
+  EXPECT_TRUE(ReadBar(rig, 0, 1084, 99999).buttons.empty());
+  rig.step(R"({"trust": false})");
+  EXPECT_TRUE(ReadBar(rig).buttons.empty());
 }
 
 TEST(FrameCollection, TreeHelpersFindTheFirstButtonAndDescribeTheTree) {
-  sim::Machine m;
-  auto play = Make(ElementKind::Button, CGRect(20, 0, 50, 30));
-  play->title = "Play";
-  auto app = AppWithBar(m.world(), {Make(ElementKind::Group, CGRect(10, 0, 200, 30), {play})});
-  m.at(0.5, [&] {
-    auto element = AXUIElementCreateApplication(app->pid);
+  Rig rig = PlayerWith(
+      R"({"kind": "group", "frame": [10, 0, 200, 30], "children": [
+          {"title": "Play", "frame": [20, 0, 50, 30]}]})");
+  rig.onMain([&] {
+    auto element = AXUIElementCreateApplication(rig.world().appByName("Player")->pid);
     CFTypeRef tops;
     ASSERT_EQ(AXUIElementCopyAttributeValue(element, "AXFunctionRowTopLevelElements", &tops),
               kAXErrorSuccess);
@@ -364,7 +340,6 @@ TEST(FrameCollection, TreeHelpersFindTheFirstButtonAndDescribeTheTree) {
         text,
         "AXFunctionRowTopLevelElement (null) 0 835;AXGroup (null) 10 200;AXButton Play 20 50;");
   });
-  m.runUntil(1);
 }
 
 TEST(FrameCollection, TreeHelpersGoFourLevelsBelowTheElementTheyStartAt) {
@@ -389,17 +364,16 @@ TEST(FrameCollection, TreeHelpersGoFourLevelsBelowTheElementTheyStartAt) {
 
 TEST(FrameCollection, TheLiveScanFillsTheFramesUnlessATouchBegan) {
   for (bool touch : {false, true}) {
-    sim::Machine m;
-    testing_support::AddAppWithButtons(m.world(), "Player", {"A", "B"});
-    m.launch();
-    m.runUntil(0.5);
-    auto d = testing_support::Delegate();
-    m.at(1, [&] {
-      d->showLive();
-      // A touch that begins while the scan runs makes its result stale.
-      if (touch) d->setTouchPending(true);
-    });
-    m.runUntil(2);
+    Rig rig(R"({"apps": [{"name": "Player", "bar": {"children": [
+        {"title": "A", "frame": [10, 0, 80, 30]}, {"title": "B", "frame": [100, 0, 80, 30]}]}}]})");
+    auto d = rig.delegate();
+    rig.onMain(
+        [&] {
+          d->showLive();
+          // A touch that begins while the scan runs makes its result stale.
+          if (touch) d->setTouchPending(true);
+        },
+        1);
     SCOPED_TRACE(touch);
     EXPECT_FALSE(d->scanningButtons);
     if (touch) {

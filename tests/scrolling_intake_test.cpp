@@ -7,10 +7,10 @@
 
 #include "dock/host/DockHost.h"
 #include "scrolling/ListMeasures.h"
-#include "support/ScrollWorld.h"
+#include "support/Wheel.h"
 
-using scroll_testing::Delegate;
-using scroll_testing::ScrollWorld;
+using testing_support::Rig;
+using namespace wheel_testing;
 
 namespace {
 
@@ -46,10 +46,8 @@ TEST(ScrollTarget, TheWheelIsMeantForAListUnlessAButtonOutsideEveryAreaIsThere) 
       {"a button's right edge is past it", std::nullopt, {{back}}, 90, true},
       {"nothing read yet: empty space", std::nullopt, std::nullopt, 300, true},
   };
-  sim::Machine m;
-  m.launch();
-  m.runFor(0.1);
-  auto d = Delegate();
+  Rig rig;
+  auto d = rig.delegate();
   for (const auto& c : cases) {
     d->scrollAreas = c.areas;
     d->buttonFrames = c.buttons;
@@ -60,19 +58,23 @@ TEST(ScrollTarget, TheWheelIsMeantForAListUnlessAButtonOutsideEveryAreaIsThere) 
 TEST(WheelIntake, ANothingDistanceOrAHeldPressChangesNothing) {
   for (bool press : {false, true}) {
     SCOPED_TRACE(press ? "a wheel while a press is held" : "a wheel of 0 points");
-    ScrollWorld s(kListsWorld);
-    s.enterAt(353);
-    if (press) s.act([&] { s.w().mouseButton(0, true); }, 0.1);
-    auto d = Delegate();
+    Rig rig(kListsWorld);
+    OnTheBar(rig, 353);
+    if (press) rig.button(true, 0.1);
+    auto d = rig.delegate();
     const double activity = d->lastActivity, wheel = d->lastWheel;
     const auto number = d->scrollNumber;
-    const auto touches = s.posted().size();
-    s.act([&] { s.w().wheel(0, press ? -2 : 0, press ? false : true); }, 0.3);
+    const auto touches = rig.posted().size();
+    if (press)
+      Notch(rig, -2);
+    else
+      Swipe(rig, 0);
+    rig.runFor(0.3);
     EXPECT_EQ(d->lastActivity, activity);
     EXPECT_EQ(d->lastWheel, wheel);
     EXPECT_FALSE(d->scrolling);
     EXPECT_EQ(d->scrollNumber, number);
-    EXPECT_EQ(s.posted().size(), touches);
+    EXPECT_EQ(rig.posted().size(), touches);
   }
 }
 
@@ -85,69 +87,69 @@ TEST(WheelIntake, WithTheDockShownTheWheelScrollsTheDockByDistanceTimesGain) {
       {"{}", 24}, {R"({"ScrollGain": 0})", 24}, {R"({"ScrollGain": 2.5})", 60}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.defaults);
-    ScrollWorld s(std::string(R"({"defaults": )") + c.defaults + R"(, "apps": [{"name": "Lists",
+    Rig rig(std::string(R"({"defaults": )") + c.defaults + R"(, "apps": [{"name": "Lists",
         "bar": {"children": [{"name": "tracks", "kind": "scrubber", "frame": [100, 500],
         "itemCount": 100, "itemWidth": 72}]}}]})");
-    s.enterAt(353);
-    auto d = Delegate();
-    s.act([&] {
+    OnTheBar(rig, 353);
+    auto d = rig.delegate();
+    rig.onMain([&] {
       d->surface = kSurfaceDock;
-      s.w().wheel(0, 1, false);
+      rig.world().wheel(0, 1, false);
     });
     EXPECT_DOUBLE_EQ(d->dock->scrolledBy(), c.expected);
     EXPECT_FALSE(d->scrolling);
     EXPECT_EQ(d->lastWheel, d->lastActivity);
-    s.m.runFor(0.5);
-    EXPECT_TRUE(s.posted().empty());
+    rig.runFor(0.5);
+    EXPECT_TRUE(rig.posted().empty());
   }
 }
 
 TEST(WheelIntake, AWheelOverAButtonIsRefusedAndLoggedOncePerBurst) {
-  ScrollWorld s(kListsWorld);
-  s.enterAt(50);
+  Rig rig(kListsWorld);
+  OnTheBar(rig, 50);
   const char* refusal = "wheel ignored at x=50: a button, not a list";
   for (int i = 0; i < 3; ++i)
-    s.notch(-1, 0.3);
-  EXPECT_EQ(s.logWith(refusal).size(), 1u);
+    Notch(rig, -1, 0.3);
+  EXPECT_EQ(rig.logLinesWith(refusal).size(), 1u);
   // A pause shorter than a second still belongs to the burst; a longer one does not.
-  s.m.runFor(0.69);
-  s.notch(-1, 1.01);
-  EXPECT_EQ(s.logWith(refusal).size(), 1u);
-  s.notch(-1);
-  EXPECT_EQ(s.logWith(refusal).size(), 2u);
-  EXPECT_EQ(Delegate()->scrollNumber, 0u);
-  EXPECT_TRUE(s.posted().empty());
+  rig.runFor(0.69);
+  Notch(rig, -1, 1.01);
+  EXPECT_EQ(rig.logLinesWith(refusal).size(), 1u);
+  Notch(rig, -1);
+  EXPECT_EQ(rig.logLinesWith(refusal).size(), 2u);
+  EXPECT_EQ(rig.delegate()->scrollNumber, 0u);
+  EXPECT_TRUE(rig.posted().empty());
 }
 
 TEST(WheelIntake, EmptySpaceBeginsAScrollThatLandsAtThePointer) {
-  ScrollWorld s(R"({"apps": [{"name": "Lists", "bar": {"children": [
+  Rig rig(R"({"apps": [{"name": "Lists", "bar": {"children": [
     {"name": "back", "title": "Back", "frame": [10, 80]},
     {"name": "short", "kind": "list", "frame": [100, 500], "itemCount": 5, "itemWidth": 72}
   ]}}]})");
-  s.enterAt(700);
-  s.notch(1, 0.2);
-  auto d = Delegate();
+  OnTheBar(rig, 700);
+  Notch(rig, 1, 0.2);
+  auto d = rig.delegate();
   EXPECT_EQ(d->scrollNumber, 1u);
-  auto downs = s.posted(kDFRFingerDown);
+  auto downs = rig.posted(kDFRFingerDown);
   ASSERT_EQ(downs.size(), 1u);
   EXPECT_NEAR(downs[0].x, d->barX, 1e-9) << "no item under the pointer: it lands there";
-  s.settle();
-  ASSERT_EQ(s.scrollLines().size(), 1u);
-  EXPECT_NE(s.scrollLines()[0].find("strokes: [bar state not read yet] 700→"), std::string::npos)
-      << s.scrollLines()[0];
+  rig.runFor(3);
+  ASSERT_EQ(ScrollLines(rig).size(), 1u);
+  EXPECT_NE(ScrollLines(rig)[0].find(" s since a key] 700→724"), std::string::npos)
+      << ScrollLines(rig)[0];
 }
 
 TEST(WheelIntake, TheFirstFingerLandsOnceTheSurfaceHasLeftTheBar) {
   for (bool shown : {true, false}) {
     SCOPED_TRACE(shown ? "the live surface shown" : "nothing shown");
     // Accessibility reads that take next to no time, so that the delay alone shows.
-    ScrollWorld s(std::string(kListsWorld).insert(1, R"("costs": {"accessibilityRead": 1e-7}, )"));
-    s.enterAt(353);
-    auto d = Delegate();
-    if (!shown) s.act([&] { d->hideSurface(); });
-    const double wheelAt = s.m.now();
-    s.notch(1, 0.2);
-    auto downs = s.posted(kDFRFingerDown);
+    Rig rig(std::string(kListsWorld).insert(1, R"("costs": {"accessibilityRead": 1e-7}, )"));
+    OnTheBar(rig, 353);
+    auto d = rig.delegate();
+    if (!shown) rig.onMain([&] { d->hideSurface(); });
+    const double wheelAt = rig.now();
+    Notch(rig, 1, 0.2);
+    auto downs = rig.posted(kDFRFingerDown);
     ASSERT_EQ(downs.size(), 1u);
     EXPECT_NEAR(downs[0].seconds - wheelAt, shown ? 0.06 : 0.02, 1e-4);
     EXPECT_EQ(d->cursorWhileScrolling, shown);
@@ -170,40 +172,41 @@ TEST(WheelIntake, TheScrolledApplicationIsTheFrontmostUnlessTheCoverShowsOneOthe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScrollWorld s(R"({"apps": [
+    Rig rig(R"({"apps": [
       {"name": "Radio", "policy": "accessory", "modalPresented": true, "modalBar": {"children": [
         {"kind": "list", "frame": [300, 400], "itemCount": 30, "itemWidth": 120}]}},
       {"name": "Lists", "bar": {"children": [{"kind": "scrubber", "frame": [100, 500],
         "itemCount": 100, "itemWidth": 72, "itemGap": 4, "offset": 2000}]}}]})");
-    s.enterAt(353);
-    auto d = Delegate();
-    s.act([&] {
+    // Over empty space on both bars: the wheel is taken whatever the cover's frames say.
+    OnTheBar(rig, 900);
+    auto d = rig.delegate();
+    rig.onMain([&] {
       d->surface = c.surface;
       if (c.surface == kSurfaceCover) {
         d->coverBarApps.emplace();
         for (const char* name : c.coverApps)
-          d->coverBarApps->insert(s.w().appByName(name)->pid);
+          d->coverBarApps->insert(rig.world().appByName(name)->pid);
       }
-      s.w().wheel(0, 1, false);
+      rig.world().wheel(0, 1, false);
     });
-    EXPECT_EQ(d->scrolledApp, s.w().appByName(c.scrolled)->pid);
+    EXPECT_EQ(d->scrolledApp, rig.world().appByName(c.scrolled)->pid);
     EXPECT_EQ(d->listPositionBefore, c.position);
     EXPECT_EQ(d->strokeListStart, c.position);
   }
 }
 
 TEST(WheelIntake, ALongFastWheelNeverLeavesMoreThan2000PointsToStroke) {
-  ScrollWorld s(kListsWorld);
-  s.enterAt(353);
-  auto d = Delegate();
+  Rig rig(kListsWorld);
+  OnTheBar(rig, 353);
+  auto d = rig.delegate();
   double most = 0, least = 0;
-  s.act([&] {
+  rig.onMain([&] {
     for (int i = 0; i < 15; ++i) {
-      s.w().wheel(0, 200, true);
+      rig.world().wheel(0, 200, true);
       most = std::max(most, d->scrollPending);
     }
     for (int i = 0; i < 30; ++i) {
-      s.w().wheel(0, -200, true);
+      rig.world().wheel(0, -200, true);
       least = std::min(least, d->scrollPending);
     }
   });
@@ -246,12 +249,12 @@ TEST(ListPosition, TheFirstItemOfTheFirstListDirectlyOnTheBar) {
       {"Buttons", 0.05f, kNaN},   {"Slow", 0.05f, kNaN},  // it answers after 0.06 s
       {"Slow", 0.3f, 100},
   };
-  ScrollWorld s(kMeasureWorld);
+  Rig rig(kMeasureWorld);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.app) + " within " + std::to_string(c.timeout) + " s");
     double got = 0;
-    const ProcessID pid = s.w().appByName(c.app)->pid;
-    s.act([&] { got = ListPosition(pid, c.timeout); });
+    const ProcessID pid = rig.world().appByName(c.app)->pid;
+    rig.onMain([&] { got = ListPosition(pid, c.timeout); });
     if (std::isnan(c.expected))
       EXPECT_TRUE(std::isnan(got)) << got;
     else
@@ -323,12 +326,12 @@ TEST(ButtonCentreInList, TheCentreOfTheItemUnderAPointInTheListUnderIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScrollWorld s(R"({"bar": {"mode": "app"}, "apps": [{"name": "M", "answersAfter": )" +
-                  std::to_string(c.answersAfter) +
-                  R"(, "modalPresented": true, "modalBar": {"children": [)" + c.children + "]}}]}");
+    Rig rig(R"({"bar": {"mode": "app"}, "apps": [{"name": "M", "answersAfter": )" +
+            std::to_string(c.answersAfter) +
+            R"(, "modalPresented": true, "modalBar": {"children": [)" + c.children + "]}}]}");
     double got = 0;
-    const ProcessID pid = s.w().appByName("M")->pid;
-    s.act([&] { got = ButtonCentreInList(pid, c.x, 1085); });
+    const ProcessID pid = rig.world().appByName("M")->pid;
+    rig.onMain([&] { got = ButtonCentreInList(pid, c.x, 1085); });
     if (std::isnan(c.expected))
       EXPECT_TRUE(std::isnan(got)) << got;
     else
@@ -339,14 +342,14 @@ TEST(ButtonCentreInList, TheCentreOfTheItemUnderAPointInTheListUnderIt) {
 TEST(ButtonCentreInList, ALongListCostsAFewReadsWhereAShortOneIsReadItemByItem) {
   std::map<int, std::uint64_t> reads;
   for (int items : {40, 41, 100000}) {
-    ScrollWorld s(R"({"bar": {"mode": "app"}, "apps": [{"name": "M", "modalPresented": true,
+    Rig rig(R"({"bar": {"mode": "app"}, "apps": [{"name": "M", "modalPresented": true,
         "modalBar": {"children": [)" +
-                  GapList(items) + "]}}]}");
-    const ProcessID pid = s.w().appByName("M")->pid;
-    s.act([&] {
-      const auto before = s.w().accessibilityRequests;
+            GapList(items) + "]}}]}");
+    const ProcessID pid = rig.world().appByName("M")->pid;
+    rig.onMain([&] {
+      const auto before = rig.world().accessibilityRequests;
       ButtonCentreInList(pid, 202, 1085);
-      reads[items] = s.w().accessibilityRequests - before;
+      reads[items] = rig.world().accessibilityRequests - before;
     });
   }
   EXPECT_GE(reads[40], 80u) << "a frame of every item";

@@ -44,9 +44,8 @@ TEST(ScrollingScenario, TheWheelScrollsToTheEndIsRefusedOverAButtonAndGivesUpOnA
   EXPECT_NE(scrolls[0].find("the list moved -72 pt (-2804 → -2876)"), std::string::npos);
   EXPECT_NE(scrolls[1].find("scrolled -1500 pt"), std::string::npos) << scrolls[1];
   EXPECT_NE(scrolls[1].find("the list moved -1062 pt (-2876 → -3938)"), std::string::npos);
-  EXPECT_NE(transcript.find("Albums Scrubber “albums” moved -293.0 pt with the stroke, its "
-                            "first item at x=-3938.0 (at its end)"),
-            std::string::npos);
+  // Its end: 40 items of 116 points less the last gap, 600 shown, from x=96.
+  EXPECT_FALSE(Lines(transcript, "its first item at x=-3938.0 (at its end)").empty());
   EXPECT_EQ(Lines(log, "wheel ignored at x=48: a button, not a list").size(), 1u);
   // The stations ignore every stroke: three, then the scroll gives up.
   EXPECT_NE(scrolls[2].find("scrolled 48 pt"), std::string::npos) << scrolls[2];

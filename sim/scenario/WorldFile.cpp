@@ -639,7 +639,7 @@ void ApplyWorld(const WorldSpec& entry, Machine& machine) {
   for (const auto& a : entry.apps) {
     CreateBundle(a.app, w.home);
     auto app = MakeApp(a, w.home);
-    app->pid = w.nextPid++;
+    app->pid = w.newPid();
     w.apps.push_back(app);
     running.push_back(app);
     if (a.frontmost) front = app;

@@ -52,7 +52,7 @@ void World::applyPresentationMode() {
 }
 
 void World::restartControlStrip() {
-  controlStrip->pid = nextPid++;
+  controlStrip->pid = newPid();
   controlStrip->handle.reset();
   bar.trayEmptied();
   applyPresentationMode();

@@ -475,6 +475,7 @@ void TouchBarServer::touch(std::uint64_t finger, std::int64_t activity, double x
     f.trail.emplace_back(f.downAt, x);
     f.target = targetAt(x);
     r.target = f.target.label;
+    r.onProgramBar = f.target.kind == TouchTarget::Kind::ProgramView;
     received.push_back(r);
     world_.transcript.add(who + what + " at x=" + Fmt("%.1f", x) + " on " + f.target.label);
     fingerDown(f);
@@ -486,6 +487,7 @@ void TouchBarServer::touch(std::uint64_t finger, std::int64_t activity, double x
   Finger& f = it->second;
   f.x = x;
   r.target = f.target.label;
+  r.onProgramBar = f.target.kind == TouchTarget::Kind::ProgramView;
   received.push_back(r);
   if (activity == kDFRFingerUp) {
     // The moves of a stroke, one line for them all.

@@ -247,8 +247,12 @@ class TouchBarServer : public BarSettings {
     double x = 0;
     std::string target;    // what it landed on ("Mirelo ..." for the program's own bars)
     bool ignored = false;  // the bar was asleep
+    // It landed on one of the program's presented bars or activated rows.
+    bool onProgramBar = false;
   };
   std::vector<Received> received;
+  // A finger (0: the one the program posts) is down on the bar now.
+  bool fingerIsDown(std::uint64_t finger) const { return fingers_.count(finger) != 0; }
   // Lays out the program's presented bars whose views changed (after each main-thread turn).
   void layoutIfNeeded();
   // What shows now, back to front: the base layout of the mode (the frontmost
@@ -364,7 +368,8 @@ class World {
   SimAppPtr frontmost;  // none: no application is active
   SimAppPtr controlStrip;
   SimAppPtr programApp;
-  ProcessID nextPid = 300;
+  // A process id no process of the machine has had.
+  ProcessID newPid() { return nextPid_++; }
   // Applications that can be opened by location but are not running.
   std::map<std::string, SimApp> installedApps;
   SimAppPtr appByPid(ProcessID pid) const;
@@ -422,6 +427,11 @@ class World {
 
   // ---- input from the script (delivered on the main thread)
   void movePointer(double dx, double dy);
+  // The pointer set down at a screen point without moving there (the mouse lifted and
+  // put down, as the machine starts with it): no event, nothing for the program to see
+  // until the next motion. A point off every screen is taken to the nearest point of
+  // the first screen.
+  void placePointer(CGPoint p);
   void mouseButton(int button, bool down);
   // A wheel turn: precise deltas in points, or notched deltas in lines. A notched
   // wheel's Core Graphics form carries whole line counts ({horizontal, vertical}):
@@ -491,6 +501,7 @@ class World {
   void menuOpened(NSMenu& menu);
 
   ProgramProcess* program_ = nullptr;
+  ProcessID nextPid_ = 300;
   // Scripted applications that hear what the program posts.
   std::vector<std::function<void(const std::string& name, const std::string& object)>>
       programPostListeners_;
