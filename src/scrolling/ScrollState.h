@@ -21,7 +21,6 @@ struct ScrollState {
   double fingerX = 0;
   // Where the current stroke began.
   double fingerDownX = 0;
-  double fingerAnchorX = 0;
   // Distance the finger still has to move (sign: direction), within -2000...2000.
   double scrollPending = 0;
   // +1 when the last wheel distance was positive, else -1.
