@@ -27,6 +27,34 @@ struct Read {
   std::uint64_t requests = 0;
 };
 
+using sim::Element;
+using sim::ElementKind;
+using sim::ElementPtr;
+
+// Elements built directly, for bars too long or too regular to write out as a world
+// file's text: chains, hundreds of buttons, tables of scrolled lists.
+ElementPtr Make(ElementKind kind, CGRect frame, std::vector<ElementPtr> children = {}) {
+  auto e = std::make_shared<Element>();
+  e->kind = kind;
+  e->frame = frame;
+  e->children = std::move(children);
+  if (kind == ElementKind::Button) e->actions = {"AXPress"};
+  return e;
+}
+
+// A frontmost application "Player" whose bar is one top-level element holding
+// `children`, launched on a machine without Mirelo.
+sim::SimAppPtr AppWithBar(sim::World& w, std::vector<ElementPtr> children,
+                          CGRect top = CGRect(0, 0, 835, 30)) {
+  auto app = std::make_shared<sim::SimApp>();
+  app->pid = w.newPid();
+  app->name = "Player";
+  app->bundleID = "com.example.player";
+  app->bar = Make(ElementKind::TopLevel, top, std::move(children));
+  w.launch(app);
+  return app;
+}
+
 // Reads the player's bar (or another process's) on the main thread.
 Read ReadBar(Rig& rig, double minWidth = 0, double maxWidth = 1084,
              std::optional<ProcessID> pid = std::nullopt) {
@@ -39,6 +67,18 @@ Read ReadBar(Rig& rig, double minWidth = 0, double maxWidth = 1084,
         r.requests = rig.world().accessibilityRequests - before;
       },
       1);
+  return r;
+}
+
+// Reads one application's bar on the main thread of a machine without Mirelo.
+Read ReadBar(sim::Machine& m, ProcessID pid, double minWidth = 0, double maxWidth = 1084) {
+  Read r;
+  m.at(m.now(), [&] {
+    std::uint64_t before = m.world().accessibilityRequests;
+    r.buttons = BarButtonFrames(pid, r.lists, 1085, 30, minWidth, maxWidth);
+    r.requests = m.world().accessibilityRequests - before;
+  });
+  m.runFor(1);
   return r;
 }
 
@@ -260,7 +300,6 @@ TEST(FrameCollection, AListsItemsCountOnlyInsideTheListsOwnFrame) {
 }
 
 TEST(FrameCollection, APressBesideAScrubberIsNotMovedOntoAnItemHiddenUnderTheSlider) {
-  sim::Machine m;
   auto scrubber = Make(ElementKind::Scrubber, CGRect(224, 0, 380, 30));
   scrubber->itemCount = 480;
   scrubber->itemWidth = 72;
@@ -268,22 +307,23 @@ TEST(FrameCollection, APressBesideAScrubberIsNotMovedOntoAnItemHiddenUnderTheSli
   auto slider = Make(ElementKind::Slider, CGRect(612, 0, 215, 30));
   slider->name = slider->title = "Volume";
   slider->hasValue = true;
-  AppWithBar(m.world(), {scrubber, slider});
-  m.launch();
-  m.runUntil(0.5);
-  auto d = testing_support::Delegate();
+  Rig rig({.launch = false});
+  AppWithBar(rig.world(), {scrubber, slider});
+  rig.launch();
+  auto d = rig.delegate();
   // Item 6 of the scrubber would lie at 680 ... 752, centred at 716, under the slider.
-  m.at(1, [&] { d->enterBarAtX(720); });
-  m.runUntil(2);
+  rig.onMain([&] { d->enterBarAtX(720); }, 1);
   ASSERT_TRUE(d->buttonFrames);
-  m.at(2, [&] {
-    d->pressTouch();
-    d->releaseTouch();
-  });
-  m.runUntil(3);
-  ASSERT_FALSE(m.world().bar.received.empty());
-  EXPECT_EQ(m.world().bar.received.front().x, 720);
-  EXPECT_EQ(m.world().bar.received.front().target, "Player Slider “Volume”");
+  rig.onMain(
+      [&] {
+        d->pressTouch();
+        d->releaseTouch();
+      },
+      1);
+  const auto posted = rig.posted();
+  ASSERT_FALSE(posted.empty());
+  EXPECT_EQ(posted.front().x, 720);
+  EXPECT_EQ(posted.front().target, "Player Slider “Volume”");
 }
 
 TEST(FrameCollection, AnUnansweringBarCostsTheWalkItsMessagingTimeoutOnce) {
@@ -393,15 +433,13 @@ TEST(FrameCollection, TheLiveScanSkipsABarAsWideAsTheTouchBarBesideTheControlStr
   for (auto mode : {sim::PresentationMode::AppWithControlStrip, sim::PresentationMode::App}) {
     const bool strip = mode == sim::PresentationMode::AppWithControlStrip;
     SCOPED_TRACE(strip ? "Control Strip shown" : "no Control Strip");
-    sim::Machine m;
-    m.world().bar.mode = mode;
-    AppWithBar(m.world(), {Make(ElementKind::Button, CGRect(10, 0, 60, 30))},
+    Rig rig({.launch = false});
+    rig.world().setPresentationMode(mode);
+    AppWithBar(rig.world(), {Make(ElementKind::Button, CGRect(10, 0, 60, 30))},
                CGRect(0, 0, 1085, 30));
-    m.launch();
-    m.runUntil(0.5);
-    auto d = testing_support::Delegate();
-    m.at(1, [&] { d->showLive(); });
-    m.runUntil(2);
+    rig.launch();
+    auto d = rig.delegate();
+    rig.onMain([&] { d->showLive(); }, 1);
     ASSERT_TRUE(d->buttonFrames);
     const auto& frames = *d->buttonFrames;
     if (strip) {

@@ -943,13 +943,12 @@ TEST(ScenarioBuiltIn, TheMacBookHasWhatTheDemoNeeds) {
 // click through it, the live surface verified, the bar's sleep and the idle leave.
 TEST(ScenarioBuiltIn, TheTimerScenarioShowsTheCoverTheLiveSurfaceAndTheSleep) {
   const fs::path dir = fs::path(MIRELO_SOURCE_DIR) / "scenarios";
-  Rig rig(ReadText(dir / "timer.json"));
-  rig.machine->launch();
-  rig.run(ReadText(dir / "timer-script.json"), 12);
-  const auto log = rig.machine->logLines();
+  Rig rig({.world = ReadText(dir / "timer.json"), .launch = true, .settle = 0});
+  rig.runScriptFile(ReadText(dir / "timer-script.json"), 12);
+  const auto log = rig.logLines();
   const auto& transcript = rig.world().transcript;
   auto logAt = [&](const std::string& piece) {
-    std::istringstream in(rig.machine->log());
+    std::istringstream in(rig.machine().log());
     std::string line;
     while (std::getline(in, line))
       if (line.find(piece) != std::string::npos) return std::stod(line) - 788950800.0;

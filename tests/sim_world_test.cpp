@@ -352,12 +352,12 @@ TEST(SimAccessibility, AListMayListOnlyTheItemsOnScreen) {
   for (bool visibleOnly : {false, true}) {
     SCOPED_TRACE(visibleOnly ? "items on screen" : "every item");
     PlayerWorld p;
-    p.scrubber->offset = 130;
-    p.scrubber->listsVisibleOnly = visibleOnly;
+    p.element("tracks")->offset = 130;
+    p.element("tracks")->listsVisibleOnly = visibleOnly;
     std::vector<std::string> titles;
     long count = 0;
     p.onMain([&] {
-      auto app = AXUIElementCreateApplication(p.player->pid);
+      auto app = AXUIElementCreateApplication(p.player()->pid);
       CFTypeRef tops, children, items;
       AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &tops);
       AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children);
@@ -379,17 +379,26 @@ TEST(SimAccessibility, AListMayListOnlyTheItemsOnScreen) {
   }
   // Children that are not generated are filtered the same way.
   PlayerWorld p;
-  auto area = Make(ElementKind::ScrollArea, CGRect(100, 0, 200, 30), "",
-                   {Make(ElementKind::Button, CGRect(100, 0, 90, 30), "A"),
-                    Make(ElementKind::Button, CGRect(200, 0, 90, 30), "B"),
-                    Make(ElementKind::Button, CGRect(300, 0, 90, 30), "C")});
+  auto make = [](sim::ElementKind kind, CGRect frame, const std::string& title,
+                 std::vector<sim::ElementPtr> children = {}) {
+    auto e = std::make_shared<sim::Element>();
+    e->kind = kind;
+    e->frame = frame;
+    e->name = e->title = title;
+    e->children = std::move(children);
+    return e;
+  };
+  auto area = make(sim::ElementKind::ScrollArea, CGRect(100, 0, 200, 30), "",
+                   {make(sim::ElementKind::Button, CGRect(100, 0, 90, 30), "A"),
+                    make(sim::ElementKind::Button, CGRect(200, 0, 90, 30), "B"),
+                    make(sim::ElementKind::Button, CGRect(300, 0, 90, 30), "C")});
   area->offset = 95;
   area->listsVisibleOnly = true;
-  p.player->bar->children = {area};
+  p.player()->bar->children = {area};
   std::vector<std::string> titles;
   p.onMain([&] {
     CFTypeRef tops, children, items;
-    AXUIElementCopyAttributeValue(AXUIElementCreateApplication(p.player->pid),
+    AXUIElementCopyAttributeValue(AXUIElementCreateApplication(p.player()->pid),
                                   "AXFunctionRowTopLevelElements", &tops);
     AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children);
     AXUIElementCopyAttributeValue(children->at(0)->elementValue(), "AXChildren", &items);
@@ -406,23 +415,24 @@ TEST(SimAccessibility, AListMayListOnlyTheItemsOnScreen) {
 TEST(SimAccessibility, ReadsAreCountedByAttributeAndUnansweredOnesAreNoted) {
   PlayerWorld p;
   p.onMain([&] {
-    auto app = AXUIElementCreateApplication(p.player->pid);
+    auto app = AXUIElementCreateApplication(p.player()->pid);
     CFTypeRef tops, value;
     AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &tops);
     AXUIElementRef top = tops->at(0)->elementValue();
     AXUIElementCopyAttributeValue(top, "AXPosition", &value);
     AXUIElementCopyAttributeValue(top, "AXPosition", &value);
     AXUIElementCopyAttributeValue(top, "AXSize", &value);
-    p.player->unresponsive = true;
+    p.player()->unresponsive = true;
     AXUIElementSetMessagingTimeout(app, 0.3f);
     AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &value);
   });
-  const auto& reads = p.m.world().accessibilityReads;
+  const auto& reads = p.rig.machine().world().accessibilityReads;
   EXPECT_EQ(reads.at("AXFunctionRowTopLevelElements"), 2u);
   EXPECT_EQ(reads.at("AXPosition"), 2u);
   EXPECT_EQ(reads.at("AXSize"), 1u);
-  EXPECT_EQ(p.m.transcript().matching("did not answer").size(), 1u);
-  EXPECT_TRUE(p.m.transcript().contains("Player did not answer accessibility within 0.30 s"));
+  EXPECT_EQ(p.rig.machine().transcript().matching("did not answer").size(), 1u);
+  EXPECT_TRUE(
+      p.rig.machine().transcript().contains("Player did not answer accessibility within 0.30 s"));
 }
 
 TEST(SimAccessibility, PressingAButtonThroughAccessibilityFiresIt) {
@@ -535,10 +545,10 @@ TEST(SimCapture, TheToolCanBeMadeToFailOrToWriteNoPicture) {
                         Case{sim::CaptureResult::Unreadable, 0, true, false}}) {
     SCOPED_TRACE(sim::CaptureResultName(c.result));
     PlayerWorld p;
-    std::string file = p.m.world().home.string() + "/tmp/bar.png";
+    std::string file = p.rig.machine().world().home.string() + "/tmp/bar.png";
     int status = -1;
-    p.m.at(0.1, [&] {
-      p.m.world().setCaptureResult(c.result);
+    p.rig.machine().at(0.1, [&] {
+      p.rig.machine().world().setCaptureResult(c.result);
       DispatchGlobalAsync(DispatchQoS::UserInitiated, [&] {
         NSTask task;
         task.launchPath = "/usr/sbin/screencapture";
@@ -548,7 +558,7 @@ TEST(SimCapture, TheToolCanBeMadeToFailOrToWriteNoPicture) {
         status = task.terminationStatus();
       });
     });
-    p.m.runUntil(1);
+    p.rig.machine().runUntil(1);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(std::filesystem::exists(file), c.file);
     EXPECT_EQ(static_cast<bool>(NSBitmapImageRep::imageRepWithContentsOfFile(file)), c.picture);
@@ -557,17 +567,17 @@ TEST(SimCapture, TheToolCanBeMadeToFailOrToWriteNoPicture) {
 
 TEST(SimCapture, AnAnimatingButtonChangesEveryPictureUntilItRests) {
   PlayerWorld p;
-  p.play->animates = 0.5;
+  p.element("play")->animates = 0.5;
   std::vector<std::shared_ptr<NSBitmapImageRep>> pictures;
-  auto take = [&] { pictures.push_back(p.m.world().picture()); };
-  p.m.at(0.1, take);
-  p.m.at(0.2, [&] {
-    p.m.world().bar.touch(1, kDFRFingerDown, 40);
-    p.m.world().bar.touch(1, kDFRFingerUp, 40);
+  auto take = [&] { pictures.push_back(p.rig.machine().world().picture()); };
+  p.rig.machine().at(0.1, take);
+  p.rig.machine().at(0.2, [&] {
+    p.rig.machine().world().bar.touch(1, kDFRFingerDown, 40);
+    p.rig.machine().world().bar.touch(1, kDFRFingerUp, 40);
   });
   for (double t : {0.3, 0.4, 0.8, 0.9})
-    p.m.at(t, take);
-  p.m.runUntil(1);
+    p.rig.machine().at(t, take);
+  p.rig.machine().runUntil(1);
   ASSERT_EQ(pictures.size(), 5u);
   auto same = [](const auto& a, const auto& b) {
     return a->byteCount() == b->byteCount() &&
