@@ -86,6 +86,7 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
                   "offset",
                   "ignoresStrokes",
                   "visibleItemsOnly",
+                  "glides",
                   "value",
                   "actions",
                   "animates"});
@@ -141,7 +142,7 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
 
   const bool scrollable = IsScrollable(e->kind);
   for (const char* key : {"itemCount", "itemWidth", "itemGap", "itemStart", "itemTitlePrefix",
-                          "offset", "ignoresStrokes", "visibleItemsOnly"})
+                          "offset", "ignoresStrokes", "visibleItemsOnly", "glides"})
     if (n.has(key) && !scrollable)
       n[key].fail("only scrubbers, scroll areas, lists and collections have items");
   if (scrollable) {
@@ -158,6 +159,7 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
     e->itemTitlePrefix = n.string("itemTitlePrefix", e->itemTitlePrefix);
     e->ignoresStrokes = n.boolean("ignoresStrokes", false);
     e->listsVisibleOnly = n.boolean("visibleItemsOnly", false);
+    e->glides = n.boolean("glides", false);
   }
   if (n.has("animates")) {
     if (e->kind != ElementKind::Button) n["animates"].fail("only buttons animate");
@@ -288,8 +290,9 @@ const AppSpec* WorldSpec::appNamed(const std::string& name) const {
 
 AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
   std::vector<std::string> keys = {
-      "name",         "bundleID", "bundlePath", "executablePath", "policy",
-      "unresponsive", "bar",      "modalBar",   "trayItems",      "accessibilityChildren"};
+      "name",     "bundleID",     "bundlePath",           "executablePath",
+      "policy",   "unresponsive", "answersAfter",         "bar",
+      "modalBar", "trayItems",    "accessibilityChildren"};
   if (running)
     for (const char* k : {"hidden", "frontmost", "modalPresented"})
       keys.push_back(k);
@@ -308,6 +311,7 @@ AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
   if (n.has("policy")) app.policy = ReadPolicy(n["policy"]);
   app.hidden = n.boolean("hidden", false);
   app.unresponsive = n.boolean("unresponsive", false);
+  app.answersAfter = n.seconds("answersAfter", 0);
   if (n.has("frontmost")) {
     entry.frontmostGiven = true;
     entry.frontmost = n["frontmost"].boolean();
