@@ -10,6 +10,7 @@
 #include "platform/Application.h"
 #include "platform/Dispatch.h"
 #include "platform/Events.h"
+#include "platform/Files.h"
 #include "platform/Forms.h"
 #include "platform/Image.h"
 #include "platform/LoginItem.h"
@@ -77,6 +78,12 @@ void ReferenceEveryPlatformFunction() {
   Keep(&NSEvent::addLocalMonitorForEventsMatchingMask);
   Keep(&NSEvent::removeMonitor);
   Keep(&CGEventSourceSecondsSinceLastEventType);
+
+  // Files
+  Keep(&NSFileManager::fileExistsAtPath);
+  Keep(&NSFileManager::currentDirectoryPath);
+  Keep(&URLByResolvingSymlinksInPath);
+  Keep(&URLContentModificationDate);
 
   // Form windows
   Construct<FormWindow>(std::string(), Form());

@@ -14,6 +14,7 @@
 #include "dock/model/DockPaths.h"
 #include "dock/model/DockPlaces.h"
 #include "dock/model/DockPrefs.h"
+#include "platform/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -134,12 +135,45 @@ TEST_F(DockPathsTest, MissingBundlesKeepTheirStandardizedPath) {
   EXPECT_EQ(NormalizedPath(""), "");
 }
 
+// A launched application's current folder is the root folder.
 TEST_F(DockPathsTest, RelativeLocationsAreTakenFromTheCurrentFolder) {
-  const fs::path before = fs::current_path();
-  fs::current_path(root_ / "Apps");
-  const std::string key = App("Notes.app", std::nullopt, "Notes").key();
-  fs::current_path(before);
-  EXPECT_EQ(key, real_);
+  ASSERT_EQ(NSFileManager::defaultManager().currentDirectoryPath(), "/");
+  EXPECT_EQ(App("Applications/./Notes.app/", std::nullopt, "Notes").key(),
+            "/Applications/Notes.app");
+  EXPECT_EQ(NormalizedPath("../Applications/Notes.app"), "/Applications/Notes.app");
+}
+
+// ---- Locations written as file URLs ----
+
+TEST(FileURLs, PathsOfFileURLs) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"file:///Applications/Notes.app/", "/Applications/Notes.app/"},
+      {"file://localhost/Applications/Notes.app", "/Applications/Notes.app"},
+      {"file:/Applications/Notes.app", "/Applications/Notes.app"},
+      {"file:///Applications/Sticky%20Notes.app/", "/Applications/Sticky Notes.app/"},
+      {"file:///Applications/%E4%BE%BF%E7%AD%BE.app/", "/Applications/便签.app/"},
+      {"file:///Applications/A%2fB.app", "/Applications/A/B.app"},
+      {"file:///Applications/Notes.app/?x=1", "/Applications/Notes.app/"},
+      {"file://", ""},
+      // Not file URLs that parse.
+      {"http://example.com/Notes.app", std::nullopt},
+      {"File:///Applications/Notes.app", std::nullopt},
+      {"/Applications/Notes.app", std::nullopt},
+      {"file:///Applications/Sticky Notes.app", std::nullopt},
+      {"file:///Applications/Notes%2.app", std::nullopt},
+      {"file:///Applications/Notes%zz.app", std::nullopt},
+      {"file:///Applications/Notes.app%", std::nullopt},
+  };
+  for (const auto& [url, path] : cases)
+    EXPECT_EQ(NSURLPathOfFileURL(url), path) << url;
+}
+
+TEST(FileURLs, FileURLsOfPathsReadBackTheirPaths) {
+  EXPECT_EQ(NSURLFileURLWithPath("/Users/me/.Trash", true), "file:///Users/me/.Trash/");
+  EXPECT_EQ(NSURLFileURLWithPath("/Users/me/.Trash/", true), "file:///Users/me/.Trash/");
+  EXPECT_EQ(NSURLFileURLWithPath("/A b/便签.app", false), "file:///A%20b/%E4%BE%BF%E7%AD%BE.app");
+  for (const std::string path : {"/", "/Users/me/.Trash", "/A b/c%d#e?f/便签.app", "/x\"y"})
+    EXPECT_EQ(NSURLPathOfFileURL(NSURLFileURLWithPath(path, false)), path) << path;
 }
 
 // ---- Equality ----

@@ -28,6 +28,8 @@ void ProcessState::reset() {
     log.file = nullptr;
   }
   scrollDistanceReported = 0;
+  savedWindowFrames.clear();
+  renderedIcons.reset();
 }
 
 ProcessState& TheProcess() {

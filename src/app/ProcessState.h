@@ -7,10 +7,29 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/Accessibility.h"
+#include "platform/Geometry.h"
+#include "platform/Image.h"
 #include "platform/Task.h"
+
+// The frame a window had before the Dock's fit button made it fill its screen.
+struct SavedWindowFrame {
+  AXUIElementRef window;
+  CGRect frame;  // global screen coordinates, origin at the top left, y down
+};
+
+// A Dock icon's picture, with the bundle's modification date it was rendered for.
+struct RenderedIcon {
+  std::optional<double> stamp;  // none: the date could not be read (or the trash)
+  std::shared_ptr<NSImage> image;
+};
 
 struct ProcessState {
   // A synthetic touch is pending; background walks stop early while it is.
@@ -31,8 +50,15 @@ struct ProcessState {
   // How many implausible wheel distances were logged.
   int scrollDistanceReported = 0;
 
+  // The Dock's fit button: windows' earlier frames, newest first (main thread only).
+  std::vector<SavedWindowFrame> savedWindowFrames;
+  // The Dock's icon pictures by key, made on first use and never evicted (main thread
+  // only).
+  std::unique_ptr<std::map<std::string, RenderedIcon>> renderedIcons;
+
   // Back to a process that has just started: no touch, no capture, no capture lock,
-  // no log file open (an open one is closed), nothing reported.
+  // no log file open (an open one is closed), nothing reported, no saved window frame and
+  // no rendered icon.
   void reset();
 };
 
