@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -36,18 +38,18 @@ Machine::Machine(Options options) : program_(options.program) {
   world_ = std::make_unique<World>(*kernel_, home_);
   kernel_->afterMainItem = [w = world_.get()] { w->bar.layoutIfNeeded(); };
   world_->transcript.add("seed " + std::to_string(options.seed));
-  // A fresh machine: whatever an earlier machine left in the process is gone.
-  NSApplication::shared().reset();
-  RunProcessStartHooks();
+  // A process stands ready before the program starts, for checks that use the
+  // platform without launching; whatever an earlier machine's left is gone.
+  startProcess({});
 }
 
 Machine::~Machine() {
   kernel_->stop();
   kernel_->shutdown();
   // The program's objects go before the world they refer to.
-  NSApplication::shared().reset();
-  RunProcessStartHooks();
+  endProcess();
   world_.reset();
+  process_.reset();
   kernel_.reset();
   if (ownsHome_) {
     std::error_code ec;
@@ -55,27 +57,37 @@ Machine::~Machine() {
   }
 }
 
+void Machine::startProcess(const std::vector<std::string>& arguments) {
+  if (process_) endProcess();
+  auto fresh = world_->makeProgramProcess(arguments);
+  world_->setProgram(fresh.get());
+  process_ = std::move(fresh);
+  RunProcessStartHooks();
+  markEarlierLogs();
+}
+
+void Machine::endProcess() {
+  process_->dropApplication();
+  RunProcessStartHooks();
+  process_->dropRegistrations();
+}
+
 void Machine::exitedWith(int status) {
-  world_->program.exited = true;
-  world_->program.exitStatus = status;
+  process_->exited = true;
+  process_->exitStatus = status;
   world_->transcript.add("Mirelo exited with status " + std::to_string(status));
   kernel_->stop();
 }
 
 void Machine::launch(const std::vector<std::string>& arguments) {
-  World& w = *world_;
-  w.program.arguments.resize(1);
-  w.program.arguments.insert(w.program.arguments.end(), arguments.begin(), arguments.end());
   std::string text;
   for (const auto& a : arguments)
     text += " " + a;
-  w.transcript.add("Mirelo starts" + (text.empty() ? std::string() : ":" + text));
-  NSApplication::shared().reset();
-  RunProcessStartHooks();
-  w.program.launched = true;
-  w.program.exited = false;
-  w.program.runLimit = kernel_->now();
-  std::vector<std::string> argv = w.program.arguments;
+  world_->transcript.add("Mirelo starts" + (text.empty() ? std::string() : ":" + text));
+  startProcess(arguments);
+  process_->launched = true;
+  process_->runLimit = kernel_->now();
+  std::vector<std::string> argv = process_->arguments;
   std::vector<char*> pointers;
   for (auto& a : argv)
     pointers.push_back(a.data());
@@ -90,7 +102,7 @@ void Machine::launch(const std::vector<std::string>& arguments) {
 void Machine::runUntil(double seconds) {
   if (kernel_->stopped()) return;
   Nanos until = SecondsToNanos(seconds);
-  world_->program.runLimit = until;
+  process_->runLimit = until;
   try {
     kernel_->runUntil(until);
   } catch (const ProcessExit& exit) {
@@ -102,13 +114,50 @@ void Machine::at(double seconds, std::function<void()> block) {
   kernel_->atMain(SecondsToNanos(seconds), std::move(block));
 }
 
+// ---- the program's logs
+
+std::filesystem::path Machine::logsFolder() const {
+  return home_ / "Library/Logs";
+}
+
+void Machine::markEarlierLogs() {
+  // Each file there is dated one second back: any write since gives it the time of
+  // that write, so it differs from the date it was given here, however coarse the
+  // file system's clock.
+  earlierLogs_.clear();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(logsFolder(), ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    auto when = std::filesystem::last_write_time(entry.path(), ec) - std::chrono::seconds(1);
+    std::filesystem::last_write_time(entry.path(), when, ec);
+    if (!ec) earlierLogs_[entry.path()] = when;
+  }
+}
+
+std::vector<std::filesystem::path> Machine::logFiles() const {
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(logsFolder(), ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    auto earlier = earlierLogs_.find(entry.path());
+    if (earlier != earlierLogs_.end() &&
+        std::filesystem::last_write_time(entry.path(), ec) == earlier->second)
+      continue;
+    out.push_back(entry.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 std::filesystem::path Machine::logPath() const {
-  bool debug = world_->program.arguments.size() >= 2;
-  return home_ / (debug ? "Library/Logs/Mirelo-debug.log" : "Library/Logs/Mirelo.log");
+  auto files = logFiles();
+  return files.empty() ? std::filesystem::path() : files.front();
 }
 
 std::string Machine::log() const {
-  std::ifstream in(logPath());
+  auto path = logPath();
+  if (path.empty()) return "";
+  std::ifstream in(path);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();

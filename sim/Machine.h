@@ -1,11 +1,13 @@
 // A simulated MacBook Pro with Mirelo on it: the kernel, the world and the program's
 // process, for the mirelo-sim command and the tests. The program comes in as its entry
-// point, so the simulator itself never refers to the program.
+// point, so the simulator itself never refers to the program. The machine owns the
+// process object; each start of the program gets a fresh one, and so does a new machine.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "backend/SimBackend.h"
 #include "kernel/Kernel.h"
 #include "platform/Process.h"
+#include "world/ProgramProcess.h"
 #include "world/World.h"
 
 namespace sim {
@@ -48,10 +51,13 @@ class Machine {
 
   Kernel& kernel() { return *kernel_; }
   World& world() { return *world_; }
+  // The program's process: the one started last, or the one that stands ready before
+  // the first start.
+  ProgramProcess& process() { return *process_; }
 
-  // Starts the program with these arguments after the program path (the process
-  // entry runs, and everything due at this moment); the machine then runs with
-  // runUntil / runFor.
+  // Starts the program with these arguments after the program path, in a new process
+  // (the process entry runs, and everything due at this moment); the machine then runs
+  // with runUntil / runFor.
   void launch(const std::vector<std::string>& arguments = {});
   // Runs the machine until a virtual time (seconds since the start) or for a while.
   void runUntil(double seconds);
@@ -60,10 +66,12 @@ class Machine {
   void at(double seconds, std::function<void()> block);
 
   double now() const { return static_cast<double>(kernel_->now()) / 1e9; }
-  bool exited() const { return world_->program.exited; }
-  int exitStatus() const { return world_->program.exitStatus; }
+  bool exited() const { return process_->exited; }
+  int exitStatus() const { return process_->exitStatus; }
 
-  // The program's log file in the home folder, and its contents ("" when none).
+  // The files the program's process wrote in the home's Library/Logs, by name.
+  std::vector<std::filesystem::path> logFiles() const;
+  // The first of them (empty when it wrote none), and its contents ("" when none).
   std::filesystem::path logPath() const;
   std::string log() const;
   // The log's messages without their time stamps.
@@ -72,6 +80,14 @@ class Machine {
 
  private:
   void exitedWith(int status);
+  // A new process of the program replaces the current one, which ends first. The
+  // program's registered resets run at both ends.
+  void startProcess(const std::vector<std::string>& arguments);
+  void endProcess();
+  // Marks the log files there before the process starts, so that the ones it writes
+  // can be told apart (see logFiles).
+  void markEarlierLogs();
+  std::filesystem::path logsFolder() const;
 
   // Registered for the machine's whole life: it outlives the world and the program.
   SimBackend backend_;
@@ -80,6 +96,10 @@ class Machine {
   bool ownsHome_ = false;
   std::unique_ptr<Kernel> kernel_;
   std::unique_ptr<World> world_;
+  std::unique_ptr<ProgramProcess> process_;
+  // Log files there before the process started, with the modification time they were
+  // given then.
+  std::map<std::filesystem::path, std::filesystem::file_time_type> earlierLogs_;
 };
 
 }  // namespace sim

@@ -192,8 +192,8 @@ std::vector<std::string> SeededRun(std::uint64_t seed) {
   Kernel k(seed);
   std::vector<std::string> trace;
   for (int i = 0; i < 20; ++i) {
-    double delay = std::uniform_real_distribution<double>(0, 0.05)(k.random());
-    bool background = k.random()() % 2;
+    double delay = k.randomUnit() * 0.05;
+    bool background = k.randomBelow(2) == 1;
     if (background) {
       DispatchGlobalAsync(DispatchQoS::Utility, [&, delay, i] {
         ThreadSleep(delay);
@@ -212,6 +212,55 @@ TEST(Kernel, TheSameSeedGivesTheSameTraceTwice) {
   EXPECT_EQ(a.size(), 20u);
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
+}
+
+// The random source's algorithms are fixed: these values are the same with every
+// compiler and standard library. SplitMix64 from 0 gives its published first values.
+TEST(Kernel, TheRandomSourceGivesTheSameValuesEverywhere) {
+  std::uint64_t state = 0;
+  EXPECT_EQ(sim::SplitMix64(state), 0xe220a8397b1dcdafull);
+  EXPECT_EQ(sim::SplitMix64(state), 0x6e789e6aa1b965f4ull);
+  EXPECT_EQ(sim::SplitMix64(state), 0x06c45d188009454full);
+
+  sim::Random bits(1);
+  const std::vector<std::uint64_t> first = {bits.next(), bits.next(), bits.next(), bits.next()};
+  EXPECT_EQ(first, (std::vector<std::uint64_t>{0xb3f2af6d0fc710c5ull, 0x853b559647364ceaull,
+                                               0x92f89756082a4514ull, 0x642e1c7bc266a3a7ull}));
+
+  {
+    Kernel k(1);
+    std::vector<std::uint64_t> dice;
+    for (int i = 0; i < 8; ++i)
+      dice.push_back(k.randomBelow(6));
+    EXPECT_EQ(dice, (std::vector<std::uint64_t>{1, 4, 2, 5, 5, 4, 2, 3}));
+  }
+  {
+    Kernel k(1);
+    EXPECT_DOUBLE_EQ(k.randomUnit(), 0.7029218331588505);
+    EXPECT_DOUBLE_EQ(k.randomUnit(), 0.5204366199388569);
+    EXPECT_EQ(k.randomBelow(0), 0u);
+    EXPECT_EQ(k.randomBelow(1), 0u);
+  }
+  sim::Random other(42);
+  EXPECT_EQ(other.next(), 0x15780b2e0c2ec716ull);
+}
+
+// A delay too long for the nanosecond clock is kept as the longest one, not wrapped
+// round to the past: the block waits, and the clock runs on.
+TEST(Kernel, DelaysBeyondTheClocksRangeAreAsGoodAsNever) {
+  EXPECT_EQ(sim::SecondsToNanos(1.5), 1'500'000'000);
+  EXPECT_EQ(sim::SecondsToNanos(-1), 0);
+  EXPECT_EQ(sim::SecondsToNanos(1e12), sim::kLongestDelay);
+  EXPECT_EQ(sim::SecondsToNanosTruncated(1e12), sim::kLongestDelay);
+  EXPECT_EQ(sim::SecondsToNanos(sim::kLatestSeconds), 1'000'000'000'000'000'000);
+  Kernel k;
+  bool ran = false, soon = false;
+  DispatchMainAfter(1e12, [&] { ran = true; });
+  DispatchMainAfter(1, [&] { soon = true; });
+  k.runUntil(10 * sim::kNanosPerSecond);
+  EXPECT_TRUE(soon);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(k.now(), 10 * sim::kNanosPerSecond);
 }
 
 TEST(Kernel, RunUntilIdleStopsWhenNothingIsPendingOrAtTheLimit) {

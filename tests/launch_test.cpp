@@ -80,12 +80,12 @@ TEST(Launch, TheStartSetsUpTheBarAndTheConnection) {
   // Global monitors for moves and keys, a local one for the panel's events, and the
   // observer of the hold notification.
   int global = 0, local = 0;
-  for (const auto& mon : w.program.monitors)
+  for (const auto& mon : w.program().monitors)
     (mon->global ? global : local)++;
   EXPECT_EQ(global, 2);
   EXPECT_EQ(local, 1);
-  ASSERT_EQ(w.distributedObservers.size(), 1u);
-  EXPECT_EQ(w.distributedObservers[0]->name, "local.mirelo.hold");
+  ASSERT_EQ(w.program().distributedObservers.size(), 1u);
+  EXPECT_EQ(w.program().distributedObservers[0]->name, "local.mirelo.hold");
 }
 
 // Arguments choose the log file and what the Dock host does.
@@ -171,7 +171,7 @@ TEST(Launch, TheLoginItemCommandLogsOneLineAndExits) {
     m.world().loginItem.onRegister = c.onRegister;
     m.launch(c.arguments);
     std::string expected = c.expectedLine;
-    expected.replace(expected.find("BUNDLE"), 6, m.world().program.bundlePath);
+    expected.replace(expected.find("BUNDLE"), 6, m.world().program().bundlePath);
     SCOPED_TRACE(expected);
     EXPECT_TRUE(m.exited());
     EXPECT_EQ(m.exitStatus(), 0);

@@ -94,6 +94,12 @@ TEST(ScenarioCommandOptions, AreParsed) {
          EXPECT_EQ(o.programArguments, (std::vector<std::string>{"--seed", "9", "--help"}));
        }},
       {{"--help"}, [](const SimOptions& o) { EXPECT_TRUE(o.help); }},
+      // The latest time the virtual clock takes.
+      {{"--until", "1e9", "--frames-every", "1000000000"},
+       [](const SimOptions& o) {
+         EXPECT_EQ(*o.until, 1e9);
+         EXPECT_EQ(*o.framesEvery, 1e9);
+       }},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -114,6 +120,15 @@ TEST(ScenarioCommandOptions, MistakesAreExplained) {
       {{"--until", "inf"}, "--until takes a number of seconds greater than 0, not \"inf\""},
       {{"--frames-every", "-1"},
        "--frames-every takes a number of seconds greater than 0, not \"-1\""},
+      // Beyond the virtual clock's range: the run would otherwise end at once.
+      {{"--until", "1e10"},
+       "--until takes at most 1000000000 seconds (the virtual clock's range), not \"1e10\""},
+      {{"--until=1000000000.5"},
+       "--until takes at most 1000000000 seconds (the virtual clock's range), not "
+       "\"1000000000.5\""},
+      {{"--frames-every", "2e9"},
+       "--frames-every takes at most 1000000000 seconds (the virtual clock's range), not "
+       "\"2e9\""},
       {{"--seed", "-1"}, "--seed takes a whole number from 0 up, not \"-1\""},
       {{"--seed", "1.5"}, "--seed takes a whole number from 0 up, not \"1.5\""},
       {{"world.json"}, "unexpected argument \"world.json\" (Mirelo's arguments go after --)"},
@@ -249,6 +264,37 @@ TEST(ScenarioCommand, OutputsOfAnEarlierRunDoNotLinger) {
   EXPECT_FALSE(fs::exists(dir / "out" / "Mirelo-debug.log"));
   EXPECT_TRUE(fs::exists(dir / "out" / "Mirelo.log"));
   EXPECT_NE(ReadText(dir / "out" / "transcript.txt"), "old");
+}
+
+TEST(ScenarioCommand, TheLogsThisRunWroteAreCopiedAndNoOthers) {
+  TempDir dir;
+  const std::string home = (dir / "home").string();
+  const std::vector<std::string> common = {"--world", dir.write("w.json", "{}").string(),
+                                           "--until", "1",
+                                           "--home",  home,
+                                           "--out",   (dir / "out").string()};
+  auto run = [&](std::vector<std::string> programArguments) {
+    std::vector<std::string> args = common;
+    if (!programArguments.empty()) args.push_back("--");
+    args.insert(args.end(), programArguments.begin(), programArguments.end());
+    return Sim(args);
+  };
+  SimRun first = run({});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string firstLog = ReadText(dir / "out" / "Mirelo.log");
+  ASSERT_FALSE(firstLog.empty());
+  // With arguments Mirelo writes its debug log; the regular one stays in the home from
+  // the first run, and is not this run's.
+  SimRun debug = run({"--dock"});
+  ASSERT_EQ(debug.status, 0) << debug.err;
+  EXPECT_TRUE(fs::exists(fs::path(home) / "Library/Logs/Mirelo.log"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "Mirelo.log"));
+  EXPECT_NE(debug.out.find(": transcript.txt, Mirelo-debug.log\n"), std::string::npos) << debug.out;
+  // A run like the first writes the same log again, byte for byte: it is this run's.
+  SimRun again = run({});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(ReadText(dir / "out" / "Mirelo.log"), firstLog);
+  EXPECT_FALSE(fs::exists(dir / "out" / "Mirelo-debug.log"));
 }
 
 TEST(ScenarioCommand, TheProgramSeesOnlyTheArgumentsAfterTheDashes) {

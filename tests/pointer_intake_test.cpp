@@ -181,7 +181,7 @@ TEST(PointerLeaving, AWanderedCursorIsPutBackOnTheBottomRowOnceTheWheelRests) {
   EXPECT_FALSE(d->cursorWandered);
   EXPECT_EQ(p.w().input.location.x, x);
   EXPECT_DOUBLE_EQ(p.w().input.location.y, 1);
-  EXPECT_TRUE(p.w().input.mouseAssociated);
+  EXPECT_TRUE(p.w().program().cursor.mouseAssociated);
   EXPECT_TRUE(p.m.transcript().contains("cursor warped to"));
   // The next movement keeps it on the bar.
   p.act([&] { p.w().movePointer(3, 0); });

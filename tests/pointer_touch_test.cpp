@@ -190,12 +190,12 @@ TEST(PointerTouches, ADragThatStartsOnTheControlStripShowsTheClosedHandScreenCur
   EXPECT_FALSE(d->liveView->grabbing);
   EXPECT_FALSE(p.programBarPresented());
   EXPECT_TRUE(p.w().cursorVisible());
-  EXPECT_EQ(p.w().input.cursorName, "closedHand");
+  EXPECT_EQ(p.w().program().cursor.name, "closedHand");
 
   p.button(false);
   EXPECT_FALSE(d->handOnScreen);
   EXPECT_FALSE(p.w().cursorVisible());
-  EXPECT_EQ(p.w().input.cursorName, "arrow");
+  EXPECT_EQ(p.w().program().cursor.name, "arrow");
   p.expectNoTouchOnOwnBars();
 }
 

@@ -14,6 +14,9 @@
 
 #include "Machine.h"
 #include "platform/Events.h"
+#include "platform/Notifications.h"
+#include "platform/Screens.h"
+#include "platform/UserDefaults.h"
 #include "scenario/BuiltIn.h"
 #include "scenario/JsonReader.h"
 #include "scenario/MireloSim.h"
@@ -72,9 +75,11 @@ struct Rig {
     std::int64_t lines;
     std::uint16_t key;
     CGPoint location;
+    double scrollX;
+    std::int64_t horizontalLines;
   };
   std::vector<Seen>& watchEvents() {
-    world().program.launched = true;
+    world().program().launched = true;
     auto monitor = std::make_shared<sim::EventMonitor>();
     monitor->global = true;
     monitor->mask = ~NSEventMask{0};
@@ -82,9 +87,10 @@ struct Rig {
       seen.push_back(Seen{machine->now(), e.type, e.deltaX, e.deltaY, e.scrollingDeltaY,
                           e.hasPreciseScrollingDeltas, e.phase, e.modifierFlags,
                           e.cgIntegerValueField(kCGScrollWheelEventDeltaAxis1), e.keyCode,
-                          world().input.location});
+                          world().input.location, e.scrollingDeltaX,
+                          e.cgIntegerValueField(kCGScrollWheelEventDeltaAxis2)});
     };
-    world().program.monitors.push_back(monitor);
+    world().program().monitors.push_back(monitor);
     return seen;
   }
 
@@ -95,6 +101,22 @@ struct Rig {
   std::unique_ptr<ScriptRun> state;
   std::vector<Seen> seen;
 };
+
+// Runs mirelo-sim on a world and a script given as text; the transcript and Mirelo's log.
+struct CommandRun {
+  std::string transcript, log;
+};
+CommandRun RunCommand(const std::string& worldText, const std::string& scriptText) {
+  TempDir dir;
+  std::ostringstream out, err;
+  int status = RunMireloSim(ProgramMain,
+                            {"--world", dir.write("world.json", worldText).string(), "--script",
+                             dir.write("script.json", scriptText).string(), "--home",
+                             (dir / "home").string(), "--out", (dir / "out").string()},
+                            out, err);
+  EXPECT_EQ(status, 0) << err.str();
+  return {ReadText(dir / "out/transcript.txt"), ReadText(dir / "out/Mirelo.log")};
+}
 
 const char* kPlayerWorld = R"({
   "apps": [
@@ -144,11 +166,39 @@ TEST(ScenarioWorld, SetsUpScreensBarAndSettings) {
   EXPECT_EQ(w.loginItem.status, SMAppServiceStatus::RequiresApproval);
   EXPECT_EQ(w.loginItem.onRegister, "fail");
   EXPECT_EQ(w.loginItem.errorText, "No.");
-  EXPECT_EQ(w.program.environment["LANG"], "C");
+  EXPECT_EQ(w.programEnvironment["LANG"], "C");
   // The mode is the system's setting too.
   auto mode = w.CFPreferencesValue("com.apple.touchbar.agent", "PresentationModeGlobal");
   ASSERT_TRUE(mode && mode->string());
   EXPECT_EQ(*mode->string(), "app");
+}
+
+TEST(ScenarioWorld, AScreenSizeOfZeroOrLessIsTakenAsTheDisplayReportsIt) {
+  // The pointer enters the bar 200 points from the screen's left edge: 96 under a
+  // 286 mm screen; Mirelo takes a size the display does not know (0 or less) as 286 mm.
+  struct Case {
+    double widthMM;
+    const char* entered;
+  };
+  const Case cases[] = {{286, "enter bar at x=96"},
+                        {0, "enter bar at x=96"},
+                        {-1, "enter bar at x=96"},
+                        {300, "enter bar at x=74"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.widthMM);
+    char world[160];
+    std::snprintf(world, sizeof world,
+                  R"({"screens": [{"frame": [0, 0, 1440, 900], "sizeMM": [%g, 0]}],
+                      "pointer": [200, 450]})",
+                  c.widthMM);
+    {
+      Rig rig(world);
+      EXPECT_EQ(CGDisplayScreenSize(1), (CGSize{c.widthMM, 0}));
+    }
+    auto run = RunCommand(world, R"({"steps": [{"at": 0.5, "move": [0, 450], "steps": 10},
+                                               {"at": 1.0, "push": 60, "steps": 6}]})");
+    EXPECT_NE(run.log.find(c.entered), std::string::npos) << run.log;
+  }
 }
 
 TEST(ScenarioWorld, DefaultsAreTheBuiltInScreenAndBar) {
@@ -493,12 +543,48 @@ TEST(ScenarioMalformed, WorldsAndScriptsAreRefusedWithFilePathAndProblem) {
        "script.json: /until: the script stops at 1 s, before its last event at 2 s"},
       {"steps not a list", kPlayerWorld, R"({"steps": {}})",
        "script.json: /steps: expected an array, got an object"},
+      {"lines of a precise wheel", kPlayerWorld,
+       R"({"steps": [{"at": 0, "wheel": [0, 3], "lines": [0, 3]}]})",
+       "script.json: /steps/0/lines: only a notched wheel (\"precise\": false) counts lines"},
+      {"part of a line", kPlayerWorld,
+       R"({"steps": [{"at": 0, "wheel": [0, 3], "precise": false, "lines": [0, 1.5]}]})",
+       "script.json: /steps/0/lines: line counts are whole numbers"},
+      {"defaults not an object", kPlayerWorld,
+       R"({"steps": [{"at": 0, "defaults": ["ScrollGain"]}]})",
+       "script.json: /steps/0/defaults: expected an object of keys and values"},
+      {"defaults without a key", kPlayerWorld, R"({"steps": [{"at": 0, "defaults": {}}]})",
+       "script.json: /steps/0/defaults: give at least one key"},
+      {"null inside a default", kPlayerWorld,
+       R"({"steps": [{"at": 0, "defaults": {"Places": [1, null]}}]})",
+       "script.json: /steps/0/defaults/Places/1: null is not a property-list value"},
+      // Times beyond the virtual clock's range (at most 1e9 s).
+      {"a step beyond the clock", kPlayerWorld, R"({"steps": [{"at": 1e12, "note": "never"}]})",
+       "script.json: /steps/0/at: beyond the virtual clock's range (at most 1000000000 s)"},
+      {"a stop beyond the clock", kPlayerWorld, R"({"until": 2e9, "steps": []})",
+       "script.json: /until: beyond the virtual clock's range (at most 1000000000 s)"},
+      {"a hold beyond the clock", kPlayerWorld, R"({"steps": [{"at": 0, "tap": 5, "hold": 1e10}]})",
+       "script.json: /steps/0/hold: beyond the virtual clock's range (at most 1000000000 s)"},
+      {"a click ending beyond the clock", kPlayerWorld,
+       R"({"steps": [{"at": 999999999.5, "click": "left", "hold": 1}]})",
+       "script.json: /steps/0: its last event is beyond the virtual clock's range (at most "
+       "1000000000 s)"},
+      {"a cost beyond the clock", R"({"costs": {"capture": 1e10}})", "",
+       "world.json: /costs/capture: beyond the virtual clock's range (at most 1000000000 s)"},
+      {"a bar appearing beyond the clock", R"({"bar": {"appearsAfter": 1e10}})", "",
+       "world.json: /bar/appearsAfter: beyond the virtual clock's range (at most 1000000000 s)"},
   };
   for (const auto& c : cases) {
     std::string refusal = Refusal(c.world, c.script);
     EXPECT_EQ(refusal.substr(0, std::string(c.expected).size()), c.expected)
         << c.name << "\n  got: " << refusal;
   }
+}
+
+TEST(ScenarioMalformed, TimesUpToTheClocksRangeAreAccepted) {
+  EXPECT_EQ(Refusal(R"({"costs": {"capture": 1e9}, "bar": {"appearsAfter": 1e9}})"), "");
+  EXPECT_EQ(Refusal(kPlayerWorld, R"({"until": 1e9, "steps": [{"at": 1e9, "note": "last"}]})"), "");
+  EXPECT_EQ(Refusal(kPlayerWorld, R"({"steps": [{"at": 999999999, "click": "left", "hold": 1}]})"),
+            "");
 }
 
 TEST(ScenarioMalformed, TheCommandRefusesBeforeAnythingRunsWithStatus2) {
@@ -616,6 +702,101 @@ TEST(ScenarioScript, WheelScrollKeysAndButtons) {
   EXPECT_NEAR(seen[10].at, 0.85, 1e-9);
 }
 
+TEST(ScenarioScript, NotchedWheelEventsMayCountLinesOfTheirOwn) {
+  Rig rig("{}");
+  auto& seen = rig.watchEvents();
+  rig.run(R"({"steps": [
+    {"at": 0.1, "wheel": [0, 2], "precise": false},
+    {"at": 0.2, "wheel": [0, 0.4], "precise": false, "lines": [0, 0]},
+    {"at": 0.3, "wheel": [-2.5, 7.5], "precise": false, "lines": [-1, 3]}
+  ]})",
+          1);
+  struct Expected {
+    double scrollX, scrollY;
+    std::int64_t horizontalLines, lines;
+  };
+  const Expected expected[] = {
+      {0, 2, 0, 2},        // the lines are the distance
+      {0, 0.4, 0, 0},      // a part of a notch counts no line
+      {-2.5, 7.5, -1, 3},  // an accelerated wheel: fewer lines than its distance
+  };
+  ASSERT_EQ(seen.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(seen[i].precise);
+    EXPECT_EQ(seen[i].scrollX, expected[i].scrollX);
+    EXPECT_EQ(seen[i].scrollY, expected[i].scrollY);
+    EXPECT_EQ(seen[i].horizontalLines, expected[i].horizontalLines);
+    EXPECT_EQ(seen[i].lines, expected[i].lines);
+  }
+}
+
+TEST(ScenarioScript, MirelosWheelDistanceCountsTheLinesNotTheDistance) {
+  // On the bar, a notched turn of 3 whose Core Graphics form counts 12 lines: 12 x 24
+  // points, reported as implausible with both figures.
+  auto run = RunCommand("{}", R"({"steps": [
+    {"at": 0.5, "move": [0, 450], "steps": 10},
+    {"at": 1.0, "push": 60, "steps": 6},
+    {"at": 1.5, "wheel": [0, 3], "precise": false, "lines": [0, 12]}
+  ]})");
+  EXPECT_NE(run.log.find("enter bar at x=542"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("wheel event with an implausible distance: precise=0 scrollingDelta=(0, "
+                         "3) delta=(0, 3) lines=12 phase=0 momentum=0"),
+            std::string::npos)
+      << run.log;
+}
+
+TEST(ScenarioScript, ADefaultsStepChangesMirelosSettingsWhileItRuns) {
+  TempDir home;
+  const WorldSpec world = World(R"({"defaults": {"Old": 1}})");
+  const Script script =
+      ParseScript(ParseJsonText(R"({"steps": [{"at": 1, "defaults": {"Gain": 2.5, "Old": null}}]})",
+                                "script.json"),
+                  "script.json", world);
+  const auto stored = [&] {
+    return nlohmann::json::parse(ReadText(home.path() / "Library/Preferences/local.mirelo.json"));
+  };
+  for (bool running : {true, false}) {
+    SCOPED_TRACE(running ? "while Mirelo runs" : "before Mirelo starts");
+    fs::remove_all(home.path() / "Library");
+    sim::Machine m({1, home.path(), ProgramMain});
+    ApplyWorld(world, m);
+    if (running) m.launch();
+    int notices = 0;
+    std::optional<double> gainSeen;
+    m.at(0.5, [&] {
+      // The process has read its settings by now.
+      EXPECT_EQ(NSUserDefaults::standardUserDefaults().integerForKey("Old"), 1);
+      NSNotificationCenter::defaultCenter().addObserver(
+          NSUserDefaultsDidChangeNotification, [&](const NSNotification&) {
+            ++notices;
+            gainSeen = NSUserDefaults::standardUserDefaults().doubleForKey("Gain");
+          });
+    });
+    ScriptRun state{m, m.world(), {}};
+    ScheduleScript(script, state);
+    m.runUntil(2);
+    // Stored in the file, and in what the process reads, either way.
+    EXPECT_EQ(stored()["Gain"], 2.5);
+    EXPECT_FALSE(stored().contains("Old"));
+    double gainNow = 0;
+    bool oldNow = true;
+    m.at(2, [&] {
+      gainNow = NSUserDefaults::standardUserDefaults().doubleForKey("Gain");
+      oldNow = NSUserDefaults::standardUserDefaults().objectForKey("Old").has_value();
+    });
+    m.runUntil(2.5);
+    EXPECT_EQ(gainNow, 2.5);
+    EXPECT_FALSE(oldNow);
+    EXPECT_TRUE(m.transcript().contains("    1.000  defaults changed outside Mirelo: Gain = 2.5"));
+    EXPECT_TRUE(m.transcript().contains("    1.000  defaults changed outside Mirelo: Old removed"));
+    // The running program hears of it once, with the new values in place; a program that
+    // is not running hears nothing.
+    EXPECT_EQ(notices, running ? 1 : 0);
+    EXPECT_EQ(gainSeen, running ? std::optional<double>(2.5) : std::nullopt);
+  }
+}
+
 TEST(ScenarioScript, FingersOnTheBarReachTheAppsElements) {
   Rig rig(kPlayerWorld);
   rig.run(R"({"steps": [
@@ -704,9 +885,9 @@ TEST(ScenarioScript, MachineStepsChangeTheWorld) {
   ASSERT_TRUE(tile && tile->dictionary());
   EXPECT_EQ(*tile->dictionary()->at("path").string(), rig.home.path().string() + "/A");
   EXPECT_FALSE(w.trusted);
-  EXPECT_EQ(w.program.alertAnswers, std::deque<std::string>{"OK"});
-  ASSERT_EQ(w.program.menuChoices.size(), 1u);
-  EXPECT_EQ(w.program.menuChoices[0], (std::vector<std::string>{"Keep", "Now"}));
+  EXPECT_EQ(w.program().alertAnswers, std::deque<std::string>{"OK"});
+  ASSERT_EQ(w.program().menuChoices.size(), 1u);
+  EXPECT_EQ(w.program().menuChoices[0], (std::vector<std::string>{"Keep", "Now"}));
   EXPECT_TRUE(w.transcript.contains("    1.400  note: done"));
   ASSERT_EQ(w.film.size(), 1u);
   EXPECT_EQ(w.film[0].label, "asleep");

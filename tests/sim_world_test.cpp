@@ -9,6 +9,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/Events.h"
+#include "platform/Menu.h"
 #include "platform/Notifications.h"
 #include "platform/Task.h"
 #include "platform/TouchBar.h"
@@ -489,7 +490,7 @@ TEST(SimInput, AtTheBottomEdgeTheMouseStillReportsDownwardMotion) {
     NSEvent::addGlobalMonitorForEventsMatchingMask(0x60, [&](const NSEvent& e) {
       seen.push_back({e.deltaY, NSEvent::mouseLocation().y});
     });
-    m.world().program.launched = true;
+    m.world().program().launched = true;
     m.world().input.location = {700, 5};
     for (int i = 0; i < 4; ++i)
       m.world().movePointer(0, 10);
@@ -507,7 +508,7 @@ TEST(SimInput, ClicksOverTheProgramsPanelGoToTheLocalMonitorOthersToTheGlobalOne
   std::vector<std::string> seen;
   std::shared_ptr<NSPanel> panel;
   m.at(0, [&] {
-    m.world().program.launched = true;
+    m.world().program().launched = true;
     NSEvent::addGlobalMonitorForEventsMatchingMask(~0ull, [&](const NSEvent& e) {
       seen.push_back("global " + std::to_string(static_cast<int>(e.type)));
     });
@@ -616,6 +617,41 @@ TEST(SimDefaults, ReadsConvertAsThePlatformDoesAndWritesAreAnnounced) {
   EXPECT_EQ(announced, 8);  // every write: the seven cases and the last one
 }
 
+TEST(SimMenus, AMenuThatOpensListsItsItemsWithTheirCheckMarks) {
+  sim::Machine m;
+  auto menu = std::make_shared<NSMenu>();
+  auto add = [&](const char* title, int state) {
+    auto item = menu->addItemWithTitle(title, "act:", "");
+    item->setState(state);
+    item->setTarget([](NSMenuItem&) {});
+    return item;
+  };
+  add("On", NSControlStateValueOn);
+  add("Off", NSControlStateValueOff);
+  add("Mixed", -1);
+  add("Greyed", NSControlStateValueOn)->setEnabled(false);
+  add("Hidden", NSControlStateValueOn)->setHidden(true);
+  menu->addItem(NSMenuItem::separatorItem());
+  auto submenu = std::make_shared<NSMenu>();
+  submenu->addItemWithTitle("Deep", "act:", "")->setTarget([](NSMenuItem&) {});
+  submenu->items().back()->setState(NSControlStateValueOn);
+  add("More", NSControlStateValueOff)->setSubmenu(submenu);
+  const std::string items = "“On” ✓, “Off”, “Mixed” –, “Greyed” ✓ (disabled), —, “More” ›";
+  m.at(0, [&] { EXPECT_TRUE(m.world().chooseMenuItem(*menu, {"More", "Deep"})); });
+  m.at(1, [&] { EXPECT_FALSE(m.world().popUpMenu(*menu, {10, 20})); });
+  m.runUntil(2);
+  auto lines = m.transcript().lines();
+  lines.erase(lines.begin());  // the seed
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "    0.000  menu opened: " + items,
+                       "    0.000  menu “More” opened: “Deep” ✓",
+                       "    0.000  menu: chose “More › Deep”",
+                       "    1.000  Mirelo popped up a menu at (10, 20)",
+                       "    1.000  menu opened: " + items,
+                       "    1.000  the menu was dismissed without a choice",
+                   }));
+}
+
 TEST(SimTouchBar, TrayItemsShowWhenAddedAndPresentAndARestartLosesThem) {
   sim::Machine m;
   auto& w = m.world();
@@ -645,7 +681,7 @@ TEST(SimInput, KeysAndModifiersReachTheMonitorsAndTheirTimesAreKept) {
   sim::Machine m;
   std::vector<std::pair<std::uint16_t, std::uint64_t>> keys;
   m.at(0, [&] {
-    m.world().program.launched = true;
+    m.world().program().launched = true;
     NSEvent::addGlobalMonitorForEventsMatchingMask(0x400, [&](const NSEvent& e) {
       keys.push_back({e.keyCode, e.modifierFlags});
     });

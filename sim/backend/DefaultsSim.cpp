@@ -1,82 +1,54 @@
 // The program's user defaults, kept in a JSON file in the simulated home folder so
-// settings survive runs; other applications' preferences come from the world.
-#include <fstream>
-
+// settings survive runs (the values live in the program's process object); other
+// applications' preferences come from the world.
 #include "platform/Dispatch.h"
 #include "platform/Notifications.h"
-#include "platform/Process.h"
 #include "platform/UserDefaults.h"
 #include "world/PlistJson.h"
-#include "world/SimProcess.h"
 #include "world/World.h"
 
 using sim::World;
 
 namespace {
 
+// The process's defaults, read from the stored file when it first uses them.
+sim::ProgramDefaults& Store() {
+  World& world = World::current();
+  sim::ProgramDefaults& d = world.program().defaults;
+  if (!d.loaded) d.load(world.defaultsPath());
+  return d;
+}
+
 class SimUserDefaults : public NSUserDefaults {
  public:
   void registerDefaults(const PlistDict& defaults) override {
-    bind();
+    auto& registered = Store().registered;
     for (const auto& [k, v] : defaults)
-      registered_[k] = v;
+      registered[k] = v;
   }
 
   std::optional<PlistValue> objectForKey(const std::string& key) const override {
-    const_cast<SimUserDefaults*>(this)->bind();
-    if (auto it = stored_.find(key); it != stored_.end()) return it->second;
-    if (auto it = registered_.find(key); it != registered_.end()) return it->second;
+    const sim::ProgramDefaults& d = Store();
+    if (auto it = d.stored.find(key); it != d.stored.end()) return it->second;
+    if (auto it = d.registered.find(key); it != d.registered.end()) return it->second;
     return std::nullopt;
   }
 
   void setObject(const PlistValue& value, const std::string& key) override {
-    bind();
-    stored_[key] = value;
+    Store().stored[key] = value;
     changed(key + " = " + sim::PlistText(value));
   }
 
   void removeObjectForKey(const std::string& key) override {
-    bind();
-    if (stored_.erase(key)) changed(key + " removed");
+    if (Store().stored.erase(key)) changed(key + " removed");
   }
 
-  bool synchronize() override {
-    bind();
-    return save();
-  }
-
-  // A new process starts with nothing registered and reads the stored file again.
-  void reset() { boundTo_ = nullptr; }
+  bool synchronize() override { return Store().save(World::current().defaultsPath()); }
 
  private:
-  void bind() {
+  static void changed(const std::string& what) {
     World& world = World::current();
-    if (boundTo_ == &world) return;
-    boundTo_ = &world;
-    registered_.clear();
-    stored_.clear();
-    std::ifstream in(world.defaultsPath());
-    if (!in) return;
-    auto json = nlohmann::json::parse(in, nullptr, false);
-    if (!json.is_object()) return;
-    for (auto it = json.begin(); it != json.end(); ++it)
-      stored_[it.key()] = sim::PlistFromJson(it.value());
-  }
-
-  bool save() {
-    World& world = World::current();
-    nlohmann::json json = nlohmann::json::object();
-    for (const auto& [k, v] : stored_)
-      json[k] = sim::PlistToJson(v);
-    std::ofstream out(world.defaultsPath(), std::ios::trunc);
-    if (!out) return false;
-    out << json.dump(2) << "\n";
-    return static_cast<bool>(out);
-  }
-
-  void changed(const std::string& what) {
-    World& world = World::current();
-    save();
+    Store().save(world.defaultsPath());
     world.transcript.add("defaults: " + what);
     DispatchMainAsync([] {
       NSNotification note;
@@ -84,34 +56,19 @@ class SimUserDefaults : public NSUserDefaults {
       NSNotificationCenter::defaultCenter().postNotification(note);
     });
   }
-
-  World* boundTo_ = nullptr;
-  PlistDict registered_;
-  PlistDict stored_;
 };
-
-SimUserDefaults& Standard() {
-  static SimUserDefaults defaults;
-  return defaults;
-}
-
-const bool kDefaultsReset = OnProcessStart([] { Standard().reset(); });
 
 }  // namespace
 
 NSUserDefaults& NSUserDefaults::standardUserDefaults() {
-  (void)kDefaultsReset;
-  return Standard();
+  auto& object = World::current().program().userDefaults;
+  if (!object) object = std::make_unique<SimUserDefaults>();
+  return *object;
 }
 
 std::optional<PlistValue> CFPreferencesCopyAppValue(const std::string& key,
                                                     const std::string& applicationID) {
-  World& world = World::current();
-  auto app = world.preferences.find(applicationID);
-  if (app == world.preferences.end()) return std::nullopt;
-  auto it = app->second.find(key);
-  if (it == app->second.end()) return std::nullopt;
-  return it->second;
+  return World::current().CFPreferencesValue(applicationID, key);
 }
 
 bool CFPreferencesAppSynchronize(const std::string&) {

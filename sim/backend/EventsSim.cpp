@@ -27,7 +27,7 @@ ObserverToken NSEvent::addGlobalMonitorForEventsMatchingMask(
   m->global = true;
   m->mask = mask;
   m->globalHandler = std::move(handler);
-  World::current().program.monitors.push_back(m);
+  World::current().program().monitors.push_back(m);
   return m;
 }
 
@@ -39,13 +39,13 @@ ObserverToken NSEvent::addLocalMonitorForEventsMatchingMask(
   m->global = false;
   m->mask = mask;
   m->localHandler = std::move(handler);
-  World::current().program.monitors.push_back(m);
+  World::current().program().monitors.push_back(m);
   return m;
 }
 
 void NSEvent::removeMonitor(const ObserverToken& monitor) {
   RequireMainThread("NSEvent.removeMonitor");
-  auto& list = World::current().program.monitors;
+  auto& list = World::current().program().monitors;
   auto it = std::find_if(list.begin(), list.end(),
                          [&](const auto& m) { return m.get() == monitor.get(); });
   if (it == list.end()) return;
@@ -99,14 +99,15 @@ CGDirectDisplayID CGMainDisplayID() {
 
 CGError CGDisplayHideCursor(CGDirectDisplayID) {
   World& w = World::current();
-  if (++w.input.cursorHideCount == 1) w.transcript.add("cursor hidden");
+  if (++w.program().cursor.hideCount == 1) w.transcript.add("cursor hidden");
   return 0;
 }
 
 CGError CGDisplayShowCursor(CGDirectDisplayID) {
   World& w = World::current();
-  if (w.input.cursorHideCount <= 0) return 0;
-  if (--w.input.cursorHideCount == 0) w.transcript.add("cursor shown");
+  int& count = w.program().cursor.hideCount;
+  if (count <= 0) return 0;
+  if (--count == 0) w.transcript.add("cursor shown");
   return 0;
 }
 
@@ -123,15 +124,17 @@ CGError CGWarpMouseCursorPosition(CGPoint point) {
 
 CGError CGAssociateMouseAndMouseCursorPosition(bool connected) {
   World& w = World::current();
-  if (w.input.mouseAssociated != connected)
+  bool& associated = w.program().cursor.mouseAssociated;
+  if (associated != connected)
     w.transcript.add(connected ? "mouse and cursor associated" : "mouse and cursor dissociated");
-  w.input.mouseAssociated = connected;
+  associated = connected;
   return 0;
 }
 
 void NSCursor::set() const {
   RequireMainThread("NSCursor.set");
   World& w = World::current();
-  if (w.input.cursorName != name_) w.transcript.add("cursor set to " + name_);
-  w.input.cursorName = name_;
+  std::string& name = w.program().cursor.name;
+  if (name != name_) w.transcript.add("cursor set to " + name_);
+  name = name_;
 }

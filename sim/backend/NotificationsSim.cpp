@@ -4,8 +4,6 @@
 
 #include "platform/Dispatch.h"
 #include "platform/Notifications.h"
-#include "platform/Process.h"
-#include "world/SimProcess.h"
 #include "world/World.h"
 
 using sim::World;
@@ -41,22 +39,15 @@ class SimCenter : public NSNotificationCenter {
       if (!o->removed && (o->name.empty() || o->name == note.name)) o->block(note);
   }
 
-  void reset() { observers_.clear(); }
-
  private:
   std::vector<std::shared_ptr<Observer>> observers_;
 };
-
-SimCenter& DefaultCenter() {
-  static SimCenter center;
-  return center;
-}
 
 class SimDistributedCenter : public NSDistributedNotificationCenter {
  public:
   ObserverToken addObserver(const std::string& name, std::optional<std::string> object,
                             NSNotificationSuspensionBehavior, NotificationBlock block) override {
-    auto o = std::make_shared<World::DistributedObserver>();
+    auto o = std::make_shared<sim::DistributedObserver>();
     o->name = name;
     o->object = std::move(object);
     o->block = [block = std::move(block)](const std::string& n, const std::string& obj) {
@@ -65,12 +56,12 @@ class SimDistributedCenter : public NSDistributedNotificationCenter {
       note.object = obj;
       block(note);
     };
-    World::current().distributedObservers.push_back(o);
+    World::current().program().distributedObservers.push_back(o);
     return o;
   }
 
   void removeObserver(const ObserverToken& token) override {
-    auto& list = World::current().distributedObservers;
+    auto& list = World::current().program().distributedObservers;
     auto it = std::find_if(list.begin(), list.end(),
                            [&](const auto& o) { return o.get() == token.get(); });
     if (it == list.end()) return;
@@ -83,23 +74,22 @@ class SimDistributedCenter : public NSDistributedNotificationCenter {
   }
 };
 
-const bool kCentersReset = OnProcessStart([] { DefaultCenter().reset(); });
-
 }  // namespace
 
 NSNotificationCenter& NSNotificationCenter::defaultCenter() {
-  (void)kCentersReset;
-  return DefaultCenter();
+  auto& center = World::current().program().notificationCenter;
+  if (!center) center = std::make_unique<SimCenter>();
+  return *center;
 }
 
 NSNotificationCenter& SimWorkspaceCenter() {
-  static SimCenter center;
-  static const bool reset = OnProcessStart([] { center.reset(); });
-  (void)reset;
-  return center;
+  auto& center = World::current().program().workspaceCenter;
+  if (!center) center = std::make_unique<SimCenter>();
+  return *center;
 }
 
 NSDistributedNotificationCenter& NSDistributedNotificationCenter::defaultCenter() {
-  static SimDistributedCenter center;
-  return center;
+  auto& center = World::current().program().distributedCenter;
+  if (!center) center = std::make_unique<SimDistributedCenter>();
+  return *center;
 }

@@ -26,18 +26,18 @@ void sim::RunProcessStartHooks() {
 }
 
 std::vector<std::string> ProcessArguments() {
-  return World::current().program.arguments;
+  return World::current().program().arguments;
 }
 
 std::optional<std::string> ProcessEnvironment(const std::string& name) {
-  const auto& env = World::current().program.environment;
+  const auto& env = World::current().program().environment;
   auto it = env.find(name);
   if (it == env.end()) return std::nullopt;
   return it->second;
 }
 
 ProcessID ProcessIdentifier() {
-  return World::current().program.pid;
+  return World::current().program().pid;
 }
 
 std::string NSHomeDirectory() {
@@ -49,7 +49,7 @@ std::string NSTemporaryDirectory() {
 }
 
 std::string MainBundlePath() {
-  return World::current().program.bundlePath;
+  return World::current().program().bundlePath;
 }
 
 void ExitProcess(int status) {

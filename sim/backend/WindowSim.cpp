@@ -37,7 +37,7 @@ void SimBackend::layersFlushed() {
 
 void SimBackend::windowOrderedFront(NSWindow& window) {
   World& w = World::current();
-  auto& list = w.program.windows;
+  auto& list = w.program().windows;
   list.erase(std::remove(list.begin(), list.end(), &window), list.end());
   list.push_back(&window);
   char buf[160];
@@ -49,26 +49,26 @@ void SimBackend::windowOrderedFront(NSWindow& window) {
 
 void SimBackend::windowOrderedOut(NSWindow& window) {
   World& w = World::current();
-  auto& list = w.program.windows;
+  auto& list = w.program().windows;
   list.erase(std::remove(list.begin(), list.end(), &window), list.end());
   w.transcript.add("Mirelo ordered a " + WindowName(window) + " out");
 }
 
 void SimBackend::windowDestroyed(NSWindow& window) {
   if (!World::exists()) return;
-  auto& list = World::current().program.windows;
+  auto& list = World::current().program().windows;
   list.erase(std::remove(list.begin(), list.end(), &window), list.end());
 }
 
 void SimBackend::statusItemAdded(NSStatusItem& item) {
   World& w = World::current();
-  w.program.statusItems.push_back(&item);
+  w.program().statusItems.push_back(&item);
   w.transcript.add("Mirelo added its item to the menu bar");
 }
 
 void SimBackend::statusItemRemoved(NSStatusItem& item) {
   if (!World::exists()) return;
-  auto& list = World::current().program.statusItems;
+  auto& list = World::current().program().statusItems;
   list.erase(std::remove(list.begin(), list.end(), &item), list.end());
 }
 
@@ -81,56 +81,7 @@ void SimBackend::applicationTerminate() {
 }
 
 bool SimBackend::popUpMenu(NSMenu& menu, CGPoint location, NSView*) {
-  World& w = World::current();
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "Mirelo popped up a menu at (%.0f, %.0f)", location.x, location.y);
-  w.transcript.add(buf);
-  if (w.program.menuChoices.empty()) {
-    menu.willOpen();
-    w.transcript.add("the menu was dismissed without a choice");
-    return false;
-  }
-  auto path = w.program.menuChoices.front();
-  w.program.menuChoices.pop_front();
-  return w.chooseMenuItem(menu, path);
-}
-
-bool World::chooseMenuItem(NSMenu& menu, const std::vector<std::string>& path) {
-  NSMenu* current = &menu;
-  auto keep = menu.shared_from_this();
-  std::string trail;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    current->willOpen();
-    auto item = current->itemWithTitle(path[i]);
-    trail += (trail.empty() ? "" : " › ") + path[i];
-    if (!item || item->isHidden()) {
-      transcript.add("menu: no item “" + trail + "”");
-      return false;
-    }
-    if (i + 1 < path.size()) {
-      if (!item->submenu()) {
-        transcript.add("menu: “" + trail + "” has no submenu");
-        return false;
-      }
-      current = item->submenu().get();
-      continue;
-    }
-    transcript.add("menu: chose “" + trail + "”");
-    if (!item->perform()) {
-      transcript.add("menu: “" + trail + "” did nothing");
-      return false;
-    }
-    return true;
-  }
-  return false;
-}
-
-bool World::chooseStatusMenuItem(const std::vector<std::string>& path) {
-  if (program.statusItems.empty() || !program.statusItems.front()->menu()) {
-    transcript.add("menu: Mirelo has no status menu");
-    return false;
-  }
-  return chooseMenuItem(*program.statusItems.front()->menu(), path);
+  return World::current().popUpMenu(menu, location);
 }
 
 }  // namespace sim

@@ -6,7 +6,6 @@
 #include "platform/Application.h"
 #include "platform/Dispatch.h"
 #include "platform/Workspace.h"
-#include "world/SimProcess.h"
 #include "world/World.h"
 
 using sim::SimApp;
@@ -97,9 +96,9 @@ class SimWorkspace : public NSWorkspace {
   }
   NSNotificationCenter& notificationCenter() override { return SimWorkspaceCenter(); }
   ObserverToken observeRunningApplications(std::function<void()> block) override {
-    auto o = std::make_shared<World::RunningObserver>();
+    auto o = std::make_shared<sim::RunningObserver>();
     o->block = std::move(block);
-    World::current().runningObservers.push_back(o);
+    World::current().program().runningObservers.push_back(o);
     // Dropping the token ends the observation.
     return std::shared_ptr<void>(o.get(), [o](void*) { o->removed = true; });
   }
@@ -165,15 +164,17 @@ NSRunningApplication::runningApplicationsWithBundleIdentifier(const std::string&
 }
 
 NSWorkspace& NSWorkspace::shared() {
-  static SimWorkspace workspace;
-  return workspace;
+  auto& workspace = World::current().program().workspace;
+  if (!workspace) workspace = std::make_unique<SimWorkspace>();
+  return *workspace;
 }
 
 // ---- the application
 
 NSApplication& NSApplication::shared() {
-  static NSApplication app;
-  return app;
+  auto& app = World::current().program().application;
+  if (!app) app = std::make_unique<NSApplication>();
+  return *app;
 }
 
 bool NSApplication::setActivationPolicy(NSApplicationActivationPolicy policy) {
@@ -192,7 +193,7 @@ void NSApplication::run() {
     auto delegate = delegate_;
     delegate->applicationDidFinishLaunching(note);
   }
-  w.kernel.runUntil(w.program.runLimit);
+  w.kernel.runUntil(w.program().runLimit);
 }
 
 void NSApplication::terminate() {
@@ -214,9 +215,10 @@ NSModalResponse NSAlert::runModal() {
   World& w = World::current();
   auto titles = buttonTitles();
   std::size_t chosen = 0;
-  if (!w.program.alertAnswers.empty()) {
-    std::string answer = w.program.alertAnswers.front();
-    w.program.alertAnswers.pop_front();
+  auto& answers = w.program().alertAnswers;
+  if (!answers.empty()) {
+    std::string answer = answers.front();
+    answers.pop_front();
     auto it = std::find(titles.begin(), titles.end(), answer);
     if (it != titles.end()) chosen = static_cast<std::size_t>(it - titles.begin());
   }

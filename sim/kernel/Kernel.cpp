@@ -21,13 +21,20 @@ thread_local Worker* tlsWorker = nullptr;
 constexpr Nanos kDrainLimit = 600 * kNanosPerSecond;
 }  // namespace
 
+namespace {
+// The bound as a double, below which every product converts exactly into 64 bits.
+constexpr double kLongestDelaySeconds = static_cast<double>(kLongestDelay) / 1e9;
+}  // namespace
+
 Nanos SecondsToNanosTruncated(double seconds) {
   if (!std::isfinite(seconds) || seconds <= 0) return 0;
+  if (seconds >= kLongestDelaySeconds) return kLongestDelay;
   return static_cast<Nanos>(seconds * 1e9);
 }
 
 Nanos SecondsToNanos(double seconds) {
   if (!std::isfinite(seconds) || seconds <= 0) return 0;
+  if (seconds >= kLongestDelaySeconds) return kLongestDelay;
   return static_cast<Nanos>(std::llround(seconds * 1e9));
 }
 

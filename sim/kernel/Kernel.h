@@ -14,11 +14,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "kernel/Random.h"
 
 namespace sim {
 
@@ -26,9 +27,20 @@ struct Worker;
 using Nanos = std::int64_t;
 
 constexpr Nanos kNanosPerSecond = 1'000'000'000;
+// The latest virtual time a world, a script or the command line may name, and the
+// largest cost or delay they may give, in seconds (about 31 years). The clock counts
+// nanoseconds in 64 bits (about 292 years), so a time and a cost up to this limit
+// added together stay well inside its range.
+constexpr double kLatestSeconds = 1e9;
+// The longest delay the kernel keeps (about 146 years): a longer one is as good as
+// never, and now plus it still fits the clock.
+constexpr Nanos kLongestDelay = INT64_MAX / 2;
 // Seconds to nanoseconds, truncated towards zero (as the platform's delayed calls do).
+// Negative, infinite and not-a-number delays are 0; longer finite ones are
+// kLongestDelay.
 Nanos SecondsToNanosTruncated(double seconds);
-// Seconds to nanoseconds, rounded to the nearest (timers and world costs).
+// Seconds to nanoseconds, rounded to the nearest (timers and world costs), within the
+// same bounds.
 Nanos SecondsToNanos(double seconds);
 
 // A condition a thread can wait for in virtual time: a child process ending, say.
@@ -99,8 +111,11 @@ class Kernel {
   void adoptMainThread() { mainThread_ = std::this_thread::get_id(); }
 
   std::uint64_t seed() const { return seed_; }
-  // The simulator's one random source.
-  std::mt19937_64& random() { return random_; }
+  // The simulator's one random source, seeded with the run's seed: a whole number in
+  // [0, n), and a number in [0, 1). Every random choice of the simulator comes from
+  // these two, so a seed replays a run.
+  std::uint64_t randomBelow(std::uint64_t n) { return random_.below(n); }
+  double randomUnit() { return random_.unit(); }
 
   // Called after each main-thread item has run (the display lays out changed views).
   std::function<void()> afterMainItem;
@@ -149,7 +164,7 @@ class Kernel {
   std::vector<Worker*> idleWorkers_;
   std::binary_semaphore back_{0};
   std::uint64_t seed_;
-  std::mt19937_64 random_;
+  Random random_;
   std::uint64_t itemsRun_ = 0;
 };
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "kernel/Kernel.h"
 
 namespace sim::scenario {
 
@@ -91,6 +94,12 @@ ScenarioError::ScenarioError(std::string file, std::string path, std::string pro
       file_(std::move(file)),
       path_(std::move(path)),
       problem_(std::move(problem)) {}
+
+std::string LatestSecondsText() {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f", kLatestSeconds);
+  return buf;
+}
 
 std::string Describe(const ScenarioError& error) {
   return error.what();
@@ -201,6 +210,13 @@ double Node::nonNegative() const {
   return v;
 }
 
+double Node::seconds() const {
+  double v = nonNegative();
+  if (v > kLatestSeconds)
+    fail("beyond the virtual clock's range (at most " + LatestSecondsText() + " s)");
+  return v;
+}
+
 double Node::positive() const {
   double v = number();
   if (!(v > 0)) fail("must be greater than 0");
@@ -256,6 +272,10 @@ double Node::number(const std::string& key, double fallback) const {
 
 double Node::nonNegative(const std::string& key, double fallback) const {
   return has(key) ? (*this)[key].nonNegative() : fallback;
+}
+
+double Node::seconds(const std::string& key, double fallback) const {
+  return has(key) ? (*this)[key].seconds() : fallback;
 }
 
 double Node::positive(const std::string& key, double fallback) const {

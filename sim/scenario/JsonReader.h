@@ -64,6 +64,9 @@ class Node {
   std::string nonEmptyString() const;
   double number() const;
   double nonNegative() const;
+  // A time or a duration in seconds: not negative, and within the virtual clock's
+  // range (kLatestSeconds).
+  double seconds() const;
   double positive() const;
   std::int64_t integer() const;
   bool boolean() const;
@@ -77,6 +80,7 @@ class Node {
   std::string string(const std::string& key, const std::string& fallback) const;
   double number(const std::string& key, double fallback) const;
   double nonNegative(const std::string& key, double fallback) const;
+  double seconds(const std::string& key, double fallback) const;
   double positive(const std::string& key, double fallback) const;
   std::int64_t integer(const std::string& key, std::int64_t fallback) const;
   bool boolean(const std::string& key, bool fallback) const;
@@ -89,5 +93,8 @@ class Node {
 
 // "FILE: /path: problem", the one line a refused file is reported with.
 std::string Describe(const ScenarioError& error);
+
+// The latest time a file or the command line may name, as the messages write it.
+std::string LatestSecondsText();
 
 }  // namespace sim::scenario

@@ -6,8 +6,10 @@
 #include <fstream>
 
 #include "Machine.h"
+#include "kernel/Kernel.h"
 #include "render/Compositor.h"
 #include "scenario/BuiltIn.h"
+#include "scenario/JsonReader.h"
 #include "scenario/ScriptFile.h"
 #include "scenario/WorldFile.h"
 
@@ -26,6 +28,21 @@ std::optional<double> PositiveSeconds(const std::string& text) {
   double v = std::strtod(text.c_str(), &end);
   if (*end != '\0' || !std::isfinite(v) || !(v > 0)) return std::nullopt;
   return v;
+}
+
+// A number of seconds greater than 0 and within the virtual clock's range for an
+// option; none, with the reason in `error`, otherwise.
+std::optional<double> OptionSeconds(const std::string& name, const std::string& value,
+                                    std::string* error) {
+  auto seconds = PositiveSeconds(value);
+  if (!seconds) {
+    *error = name + " takes a number of seconds greater than 0, not \"" + value + "\"";
+  } else if (*seconds > kLatestSeconds) {
+    *error = name + " takes at most " + LatestSecondsText() +
+             " seconds (the virtual clock's range), not \"" + value + "\"";
+    seconds.reset();
+  }
+  return seconds;
 }
 
 std::optional<std::uint64_t> Seed(const std::string& text) {
@@ -112,18 +129,17 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args,
     } else if (name == "--home") {
       o.home = value;
     } else if (name == "--until") {
-      o.until = PositiveSeconds(value);
-      if (!o.until)
-        return fail("--until takes a number of seconds greater than 0, not \"" + value + "\"");
+      std::string problem;
+      o.until = OptionSeconds(name, value, &problem);
+      if (!o.until) return fail(problem);
     } else if (name == "--seed") {
       auto seed = Seed(value);
       if (!seed) return fail("--seed takes a whole number from 0 up, not \"" + value + "\"");
       o.seed = *seed;
     } else {
-      o.framesEvery = PositiveSeconds(value);
-      if (!o.framesEvery)
-        return fail("--frames-every takes a number of seconds greater than 0, not \"" + value +
-                    "\"");
+      std::string problem;
+      o.framesEvery = OptionSeconds(name, value, &problem);
+      if (!o.framesEvery) return fail(problem);
     }
   }
   return o;
@@ -221,8 +237,11 @@ int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std
         << "\n";
     return 1;
   }
-  for (const char* stale : {"transcript.txt", "filmstrip.png", "Mirelo.log", "Mirelo-debug.log"})
-    std::filesystem::remove(dir / stale, ec);
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const auto name = entry.path().filename();
+    if (name == "transcript.txt" || name == "filmstrip.png" || name.extension() == ".log")
+      std::filesystem::remove(entry.path(), ec);
+  }
   std::vector<std::string> written;
   {
     std::ofstream t(dir / "transcript.txt", std::ios::binary | std::ios::trunc);
@@ -233,8 +252,9 @@ int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std
     }
     written.push_back("transcript.txt");
   }
-  std::filesystem::path log = machine.logPath();
-  if (std::filesystem::exists(log)) {
+  // Whatever the program wrote in the simulated Library/Logs during the run.
+  const auto logs = machine.logFiles();
+  for (const auto& log : logs) {
     std::filesystem::copy_file(log, dir / log.filename(),
                                std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) {
@@ -242,9 +262,8 @@ int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std
       return 1;
     }
     written.push_back(log.filename().string());
-  } else {
-    out << "Mirelo wrote no log (" << log.string() << ")\n";
   }
+  if (logs.empty()) out << "Mirelo wrote no log (in " << (home / "Library/Logs").string() << ")\n";
   if (pictures) {
     if (w.film.empty()) {
       out << "no pictures were taken: the bar never showed\n";

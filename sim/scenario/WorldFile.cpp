@@ -307,12 +307,12 @@ AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
     if (entry.frontmost && app.hidden) n["frontmost"].fail("a hidden application is not frontmost");
   }
 
-  const double w = world.barSize.width, h = world.barSize.height;
-  const bool strip = world.mode == PresentationMode::AppWithControlStrip;
+  const double w = world.bar.size.width, h = world.bar.size.height;
+  const bool strip = world.bar.mode == PresentationMode::AppWithControlStrip;
   Names names;
   if (n.has("bar"))
-    app.bar = ReadBar(n["bar"],
-                      CGRect(0, 0, strip ? w - std::min(world.controlStripWidth, w) : w, h), names);
+    app.bar = ReadBar(
+        n["bar"], CGRect(0, 0, strip ? w - std::min(world.bar.controlStripWidth, w) : w, h), names);
   if (n.has("modalBar")) app.modalBar = ReadBar(n["modalBar"], CGRect(0, 0, w, h), names);
   if (n.has("modalPresented")) {
     app.modalPresented = n["modalPresented"].boolean();
@@ -361,8 +361,8 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
       screen.display = static_cast<CGDirectDisplayID>(display);
       screen.builtin = s.boolean("builtin", i == 0);
       if (s.has("sizeMM")) {
+        // As the display reports it: 0 or less when the system does not know it.
         auto mm = s["sizeMM"].numbers({2});
-        if (mm[0] < 0 || mm[1] < 0) s["sizeMM"].fail("sizes must not be negative");
         screen.sizeMM = CGSize{mm[0], mm[1]};
       } else {
         screen.sizeMM = CGSize{f[2] * kMillimetresPerPoint, f[3] * kMillimetresPerPoint};
@@ -392,29 +392,29 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
       auto s = bar["size"].numbers({2});
       if (!(s[0] > 0) || !(s[1] > 0))
         bar["size"].fail("the width and height must be greater than 0");
-      entry.barSize = CGSize{s[0], s[1]};
+      entry.bar.size = CGSize{s[0], s[1]};
     }
     if (bar.has("appearsAfter")) {
       Node a = bar["appearsAfter"];
       if (a.isString()) {
         a.oneOf({"never"});
-        entry.barAppearsAfter = -1;
+        entry.bar.appearsAfter = -1;
       } else {
-        entry.barAppearsAfter = a.nonNegative();
+        entry.bar.appearsAfter = a.seconds();
       }
     }
     if (bar.has("mode"))
-      entry.mode = ParsePresentationMode(
+      entry.bar.mode = ParsePresentationMode(
           bar["mode"].oneOf({"appWithControlStrip", "app", "fullControlStrip", "functionKeys"}));
     if (bar.has("controlStripWidth")) {
-      entry.controlStripWidth = bar["controlStripWidth"].positive();
-      if (entry.controlStripWidth > entry.barSize.width)
+      entry.bar.controlStripWidth = bar["controlStripWidth"].positive();
+      if (entry.bar.controlStripWidth > entry.bar.size.width)
         bar["controlStripWidth"].fail("wider than the bar");
     }
-    entry.controlStripWidth = std::min(entry.controlStripWidth, entry.barSize.width);
-    entry.nits = bar.nonNegative("nits", entry.nits);
-    entry.privateMethods = bar.boolean("privateMethods", true);
-    entry.closeBox = bar.boolean("closeBox", true);
+    entry.bar.controlStripWidth = std::min(entry.bar.controlStripWidth, entry.bar.size.width);
+    entry.bar.nits = bar.nonNegative("nits", entry.bar.nits);
+    entry.bar.privateMethods = bar.boolean("privateMethods", true);
+    entry.bar.closeBoxShown = bar.boolean("closeBox", true);
     entry.barAsleep = bar.boolean("asleep", false);
   }
 
@@ -422,10 +422,9 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
   if (root.has("costs")) {
     Node c = root["costs"];
     c.expectObject({"accessibilityRead", "capture", "toolRun"});
-    entry.costs.accessibilityRead =
-        c.nonNegative("accessibilityRead", entry.costs.accessibilityRead);
-    entry.costs.capture = c.nonNegative("capture", entry.costs.capture);
-    entry.costs.toolRun = c.nonNegative("toolRun", entry.costs.toolRun);
+    entry.costs.accessibilityRead = c.seconds("accessibilityRead", entry.costs.accessibilityRead);
+    entry.costs.capture = c.seconds("capture", entry.costs.capture);
+    entry.costs.toolRun = c.seconds("toolRun", entry.costs.toolRun);
   }
   if (root.has("loginItem")) {
     Node l = root["loginItem"];
@@ -460,15 +459,15 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
     auto it = agent.find("PresentationModeGlobal");
     bool modeGiven = root.has("bar") && root["bar"].has("mode");
     if (it == agent.end()) {
-      agent["PresentationModeGlobal"] = PlistValue(PresentationModeName(entry.mode));
+      agent["PresentationModeGlobal"] = PlistValue(PresentationModeName(entry.bar.mode));
     } else {
       Node at = root["preferences"]["com.apple.touchbar.agent"]["PresentationModeGlobal"];
       std::string text =
           at.oneOf({"appWithControlStrip", "app", "fullControlStrip", "functionKeys"});
-      if (modeGiven && ParsePresentationMode(text) != entry.mode)
-        at.fail("differs from the bar's mode \"" + std::string(PresentationModeName(entry.mode)) +
-                "\"; give one of them");
-      entry.mode = ParsePresentationMode(text);
+      if (modeGiven && ParsePresentationMode(text) != entry.bar.mode)
+        at.fail("differs from the bar's mode \"" +
+                std::string(PresentationModeName(entry.bar.mode)) + "\"; give one of them");
+      entry.bar.mode = ParsePresentationMode(text);
     }
   }
   if (root.has("defaults")) {
@@ -597,41 +596,25 @@ void ApplyWorld(const WorldSpec& entry, Machine& machine) {
     const CGRect& f = entry.screens.front().frame;
     w.input.location = CGPoint{f.midX(), f.midY()};
   }
-
-  w.bar.size = entry.barSize;
-  w.bar.appearsAfter = entry.barAppearsAfter;
-  w.bar.mode = entry.mode;
-  w.bar.controlStripWidth = entry.controlStripWidth;
-  w.bar.nits = entry.nits;
-  w.bar.privateMethods = entry.privateMethods;
-  w.bar.closeBoxShown = entry.closeBox;
-
+  w.bar.settings() = entry.bar;
   w.trusted = entry.trusted;
   w.costs = entry.costs;
   w.loginItem = entry.loginItem;
-  for (const auto& [appID, prefs] : entry.preferences) {
-    auto& into = w.preferences[appID];
+  // The presentation mode among them: the reader made it agree with the bar's.
+  for (const auto& [appID, prefs] : entry.preferences)
     for (const auto& [k, v] : prefs)
-      into[k] = ExpandHome(v, home);
-  }
+      w.storePreference(appID, k, ExpandHome(v, home));
   for (const auto& [k, v] : entry.environment)
-    w.program.environment[k] = v;
+    w.programEnvironment[k] = v;
 
   // The program's stored settings: the file's keys over whatever the home already holds.
   if (!entry.defaults.empty()) {
-    nlohmann::json stored = nlohmann::json::object();
-    {
-      std::ifstream in(w.defaultsPath());
-      if (in) {
-        auto j = nlohmann::json::parse(in, nullptr, false);
-        if (j.is_object()) stored = j;
-      }
-    }
+    ProgramDefaults stored;
+    stored.load(w.defaultsPath());
     for (const auto& [k, v] : entry.defaults)
-      stored[k] = PlistToJson(ExpandHome(v, home));
+      stored.stored[k] = ExpandHome(v, home);
     std::filesystem::create_directories(w.defaultsPath().parent_path());
-    std::ofstream out(w.defaultsPath(), std::ios::trunc);
-    out << stored.dump(2) << "\n";
+    stored.save(w.defaultsPath());
   }
 
   // Running applications in launch order, then the frontmost.

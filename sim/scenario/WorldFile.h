@@ -34,14 +34,8 @@ struct WorldSpec {
   std::vector<Screen> screens;
   std::optional<CGPoint> pointer;
 
-  CGSize barSize{1085, 30};
-  double barAppearsAfter = 0;  // negative: never
-  PresentationMode mode = PresentationMode::AppWithControlStrip;
-  double controlStripWidth = 250;
-  double nits = 420;
-  bool privateMethods = true;
-  bool closeBox = true;
-  bool barAsleep = false;
+  BarSettings bar;
+  bool barAsleep = false;  // the bar starts asleep
 
   bool trusted = true;
   Costs costs;

@@ -27,93 +27,117 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes, 
   *ok = static_cast<bool>(out);
 }
 
+// ---- the tools
+
+// A command-line tool of the machine: how long it runs (virtual seconds, start to
+// exit) and what it does when it finishes, setting its exit status.
+struct Tool {
+  const char* path;
+  double (*runs)(const World& world, const std::vector<std::string>& arguments);
+  void (*finish)(World& world, SimProcess& process);
+};
+
+double ToolRun(const World& world, const std::vector<std::string>&) {
+  return world.costs.toolRun;
+}
+
+// screencapture -b ... FILE: a picture of the Touch Bar as it shows at the end.
+void ScreenCapture(World& world, SimProcess& proc) {
+  bool touchBar =
+      std::find(proc.arguments.begin(), proc.arguments.end(), "-b") != proc.arguments.end();
+  if (!touchBar || proc.arguments.empty() || proc.arguments.back().rfind("-", 0) == 0) {
+    proc.status = 1;
+    return;
+  }
+  auto pic = world.picture();
+  auto png = pic ? pic->pngRepresentation() : std::nullopt;
+  bool ok = false;
+  if (png) WriteFile(proc.arguments.back(), *png, &ok);
+  proc.status = ok ? 0 : 1;
+  if (ok) world.transcript.add("screencapture wrote " + proc.arguments.back());
+}
+
+// defaults read|delete APP KEY, defaults write APP KEY [-bool|-int|-float] VALUE.
+void Defaults(World& world, SimProcess& proc) {
+  const auto& a = proc.arguments;
+  proc.status = 1;
+  if (a.size() >= 3 && a[0] == "read") {
+    proc.status = world.CFPreferencesValue(a[1], a[2]) ? 0 : 1;
+  } else if (a.size() >= 3 && a[0] == "delete") {
+    bool had = world.CFPreferencesValue(a[1], a[2]).has_value();
+    world.storePreference(a[1], a[2], std::nullopt);
+    proc.status = had ? 0 : 1;
+  } else if (a.size() >= 4 && a[0] == "write") {
+    PlistValue v(a.back());
+    if (a.size() >= 5) {
+      const std::string& type = a[3];
+      if (type == "-bool")
+        v = PlistValue(a[4] == "true" || a[4] == "YES" || a[4] == "1");
+      else if (type == "-int" || type == "-integer")
+        v = PlistValue(std::int64_t(std::stoll(a[4])));
+      else if (type == "-float")
+        v = PlistValue(std::stod(a[4]));
+    }
+    world.storePreference(a[1], a[2], v);
+    world.transcript.add("defaults: " + a[1] + " " + a[2] + " = " + a.back());
+    proc.status = 0;
+  }
+}
+
+// killall NAME...: ends the processes whose executable is named so.
+void Killall(World& world, SimProcess& proc) {
+  proc.status = 1;
+  for (const auto& target : proc.arguments) {
+    if (target.rfind("-", 0) == 0) continue;
+    if (target == "ControlStrip" && world.controlStrip) {
+      world.restartControlStrip();
+      proc.status = 0;
+      continue;
+    }
+    for (auto& app : std::vector<SimAppPtr>(world.apps))
+      if (!app->terminated && app != world.programApp && BaseName(app->executablePath) == target) {
+        world.quit(app);
+        proc.status = 0;
+      }
+  }
+}
+
+const std::vector<Tool>& Tools() {
+  static const std::vector<Tool> tools = {
+      {"/usr/sbin/screencapture", [](const World& w, const auto&) { return w.costs.capture; },
+       ScreenCapture},
+      {"/usr/bin/defaults", ToolRun, Defaults},
+      {"/usr/bin/killall", ToolRun, Killall},
+      {"/usr/bin/true", ToolRun, [](World&, SimProcess& p) { p.status = 0; }},
+      {"/usr/bin/false", ToolRun, [](World&, SimProcess& p) { p.status = 1; }},
+      {"/bin/sleep",
+       [](const World&, const std::vector<std::string>& args) {
+         return args.empty() ? 0 : std::atof(args[0].c_str());
+       },
+       [](World&, SimProcess& p) { p.status = 0; }},
+  };
+  return tools;
+}
+
 }  // namespace
 
 SimProcessPtr World::startProcess(const std::string& path, const std::vector<std::string>& args,
                                   std::string* error) {
-  auto p = std::make_shared<SimProcess>();
-  p->path = path;
-  p->arguments = args;
-  p->exited = std::make_shared<Signal>();
-  double runs = costs.toolRun;
   const std::string name = BaseName(path);
-
-  if (path == "/usr/sbin/screencapture") {
-    runs = costs.capture;
-    p->onExit = [this](SimProcess& proc) {
-      // "-b" captures the Touch Bar; the last argument is the file.
-      bool touchBar =
-          std::find(proc.arguments.begin(), proc.arguments.end(), "-b") != proc.arguments.end();
-      if (!touchBar || proc.arguments.empty() || proc.arguments.back().rfind("-", 0) == 0) {
-        proc.status = 1;
-        return;
-      }
-      auto pic = picture();
-      auto png = pic ? pic->pngRepresentation() : std::nullopt;
-      bool ok = false;
-      if (png) WriteFile(proc.arguments.back(), *png, &ok);
-      proc.status = ok ? 0 : 1;
-      if (ok) transcript.add("screencapture wrote " + proc.arguments.back());
-    };
-  } else if (path == "/usr/bin/defaults") {
-    p->onExit = [this](SimProcess& proc) {
-      const auto& a = proc.arguments;
-      proc.status = 1;
-      if (a.size() >= 3 && a[0] == "read") {
-        auto& prefs = preferences[a[1]];
-        proc.status = prefs.count(a[2]) ? 0 : 1;
-      } else if (a.size() >= 3 && a[0] == "delete") {
-        proc.status = preferences[a[1]].erase(a[2]) ? 0 : 1;
-      } else if (a.size() >= 4 && a[0] == "write") {
-        PlistValue v(a.back());
-        if (a.size() >= 5) {
-          const std::string& type = a[3];
-          if (type == "-bool")
-            v = PlistValue(a[4] == "true" || a[4] == "YES" || a[4] == "1");
-          else if (type == "-int" || type == "-integer")
-            v = PlistValue(std::int64_t(std::stoll(a[4])));
-          else if (type == "-float")
-            v = PlistValue(std::stod(a[4]));
-        }
-        preferences[a[1]][a[2]] = v;
-        transcript.add("defaults: " + a[1] + " " + a[2] + " = " + a.back());
-        proc.status = 0;
-      }
-    };
-  } else if (path == "/usr/bin/killall") {
-    p->onExit = [this](SimProcess& proc) {
-      proc.status = 1;
-      for (const auto& target : proc.arguments) {
-        if (target.rfind("-", 0) == 0) continue;
-        if (target == "ControlStrip" && controlStrip) {
-          controlStrip->pid = nextPid++;
-          controlStrip->handle.reset();
-          bar.controlStripRestarted();
-          auto mode = CFPreferencesValue("com.apple.touchbar.agent", "PresentationModeGlobal");
-          if (mode && mode->string()) bar.mode = ParsePresentationMode(*mode->string());
-          rebuildControlStrip();
-          proc.status = 0;
-          continue;
-        }
-        for (auto& app : apps)
-          if (!app->terminated && app != programApp && BaseName(app->executablePath) == target) {
-            quit(app);
-            proc.status = 0;
-          }
-      }
-    };
-  } else if (path == "/usr/bin/true") {
-    p->onExit = [](SimProcess& proc) { proc.status = 0; };
-  } else if (path == "/usr/bin/false") {
-    p->onExit = [](SimProcess& proc) { proc.status = 1; };
-  } else if (path == "/bin/sleep") {
-    runs = args.empty() ? 0 : std::atof(args[0].c_str());
-    p->onExit = [](SimProcess& proc) { proc.status = 0; };
-  } else {
+  const auto& tools = Tools();
+  auto tool =
+      std::find_if(tools.begin(), tools.end(), [&](const Tool& t) { return path == t.path; });
+  if (tool == tools.end()) {
     if (error) *error = "The file “" + name + "” doesn’t exist.";
     transcript.add("could not launch " + path);
     return nullptr;
   }
+  auto p = std::make_shared<SimProcess>();
+  p->path = path;
+  p->arguments = args;
+  p->exited = std::make_shared<Signal>();
+  p->onExit = [this, finish = tool->finish](SimProcess& proc) { finish(*this, proc); };
+  const double runs = tool->runs(*this, args);
 
   p->pid = nextPid++;
   processes.push_back(p);
@@ -158,15 +182,6 @@ std::optional<std::string> World::processName(ProcessID pid) const {
   for (const auto& p : processes)
     if (p->running && p->pid == pid) return BaseName(p->path);
   return std::nullopt;
-}
-
-std::optional<PlistValue> World::CFPreferencesValue(const std::string& app,
-                                                    const std::string& key) const {
-  auto a = preferences.find(app);
-  if (a == preferences.end()) return std::nullopt;
-  auto it = a->second.find(key);
-  if (it == a->second.end()) return std::nullopt;
-  return it->second;
 }
 
 }  // namespace sim

@@ -276,7 +276,7 @@ void TouchBarServer::setTrayPresence(const std::string& identifier, bool shown) 
     }
 }
 
-void TouchBarServer::controlStripRestarted() {
+void TouchBarServer::trayEmptied() {
   tray.clear();
   world_.transcript.add("the Control Strip restarted; its tray is empty");
   world_.rebuildControlStrip();
@@ -284,41 +284,92 @@ void TouchBarServer::controlStripRestarted() {
 
 // ---- touches
 
-TouchTarget TouchBarServer::targetAt(double x) const {
-  TouchTarget t;
-  auto programView = [&](const std::shared_ptr<NSWindow>& window, const std::string& what) {
-    t.kind = TouchTarget::Kind::ProgramView;
-    t.window = window;
-    if (auto content = window->contentView())
-      t.view = content->hitTest(CGPoint{x, size.height / 2});
-    if (t.view) t.viewRef = t.view->shared_from_this();
-    t.label = "Mirelo " + what;
-    return t;
+bool BarLayer::takesTouchAt(double x) const {
+  if (kind != Kind::ControlStrip) return true;
+  return x >= region.minX() && x < region.maxX();
+}
+
+std::vector<BarLayer> TouchBarServer::stack() const {
+  std::vector<BarLayer> layers;
+  const CGRect whole(0, 0, size.width, size.height);
+  auto add = [&](BarLayer::Kind kind, CGRect region) -> BarLayer& {
+    layers.push_back(BarLayer{});
+    layers.back().kind = kind;
+    layers.back().region = region;
+    return layers.back();
   };
-  if (!rows_.empty()) return programView(rows_.back().window, "function row");
-  if (!modal_.empty()) {
-    const ModalBar& top = modal_.back();
-    if (top.isProgram()) return programView(top.window, "bar " + BarName(top.bar));
-    t.kind = TouchTarget::Kind::AppElement;
-    t.app = top.app;
-    t.root = top.app->modalBar;
-    t.hit = HitTest(t.root, x);
-    t.label = ElementLabel(*t.app, t.hit);
+  auto strip = [&](CGRect region) {
+    BarLayer& l = add(BarLayer::Kind::ControlStrip, region);
+    l.app = world_.controlStrip;
+    l.root = l.app ? l.app->bar : nullptr;
+  };
+  // The base layout of the mode; the Control Strip sits in front of the app's bar.
+  switch (mode) {
+    case PresentationMode::FunctionKeys:
+      add(BarLayer::Kind::FunctionKeys, whole);
+      break;
+    case PresentationMode::FullControlStrip:
+      strip(whole);
+      break;
+    case PresentationMode::App:
+    case PresentationMode::AppWithControlStrip: {
+      const bool withStrip = mode == PresentationMode::AppWithControlStrip;
+      const CGRect cs = controlStripRect();
+      BarLayer& app =
+          add(BarLayer::Kind::AppBar, withStrip ? CGRect(0, 0, cs.minX(), size.height) : whole);
+      app.app = baseApp();
+      app.root = app.app ? app.app->bar : nullptr;
+      if (withStrip) strip(cs);
+      break;
+    }
+  }
+  if (fnHeld) add(BarLayer::Kind::FunctionKeys, whole);
+  for (const auto& m : modal_) {
+    if (m.isProgram()) {
+      BarLayer& l = add(BarLayer::Kind::ProgramWindow, whole);
+      l.window = m.window;
+      l.label = "bar " + BarName(m.bar);
+    } else {
+      BarLayer& l = add(BarLayer::Kind::AppModal, whole);
+      l.app = m.app;
+      l.root = m.app->modalBar;
+    }
+  }
+  for (const auto& r : rows_) {
+    BarLayer& l = add(BarLayer::Kind::ProgramWindow, whole);
+    l.window = r.window;
+    l.label = "function row";
+  }
+  return layers;
+}
+
+TouchTarget TouchBarServer::targetAt(double x) const {
+  const auto layers = stack();
+  auto front = std::find_if(layers.rbegin(), layers.rend(),
+                            [x](const BarLayer& l) { return l.takesTouchAt(x); });
+  TouchTarget t;
+  if (front == layers.rend()) {
+    t.label = "nothing";
     return t;
   }
-  auto functionKey = [&]() {
-    t.kind = TouchTarget::Kind::FunctionKey;
-    t.functionKey = std::clamp(static_cast<int>(x / (size.width / 12)) + 1, 1, 12);
-    t.label = "F" + std::to_string(t.functionKey);
-    return t;
-  };
-  if (fnHeld || mode == PresentationMode::FunctionKeys) return functionKey();
-  auto strip = world_.controlStrip;
-  if (baseShowsControlStrip() && strip && strip->bar) {
-    CGRect cs = controlStripRect();
-    if (x >= cs.minX() && x < cs.maxX()) {
-      t.app = strip;
-      t.root = strip->bar;
+  const BarLayer& layer = *front;
+  switch (layer.kind) {
+    case BarLayer::Kind::ProgramWindow:
+      t.kind = TouchTarget::Kind::ProgramView;
+      t.window = layer.window;
+      if (auto content = layer.window->contentView())
+        t.view = content->hitTest(CGPoint{x, size.height / 2});
+      if (t.view) t.viewRef = t.view->shared_from_this();
+      t.label = "Mirelo " + layer.label;
+      return t;
+    case BarLayer::Kind::FunctionKeys:
+      t.kind = TouchTarget::Kind::FunctionKey;
+      t.functionKey = std::clamp(static_cast<int>(x / (size.width / 12)) + 1, 1, 12);
+      t.label = "F" + std::to_string(t.functionKey);
+      return t;
+    case BarLayer::Kind::ControlStrip: {
+      t.app = layer.app;
+      t.root = layer.root;
       t.hit = HitTest(t.root, x);
       const std::string name = t.hit.element ? t.hit.element->name : "";
       if (name.rfind("tray:program:", 0) == 0) {
@@ -336,14 +387,18 @@ TouchTarget TouchBarServer::targetAt(double x) const {
       }
       return t;
     }
-  }
-  if (auto app = baseApp()) {
-    t.kind = TouchTarget::Kind::AppElement;
-    t.app = app;
-    t.root = app->bar;
-    t.hit = HitTest(t.root, x);
-    t.label = ElementLabel(*app, t.hit);
-    return t;
+    case BarLayer::Kind::AppBar:
+    case BarLayer::Kind::AppModal:
+      if (!layer.app || !layer.root) {
+        t.label = "nothing";
+        return t;
+      }
+      t.kind = TouchTarget::Kind::AppElement;
+      t.app = layer.app;
+      t.root = layer.root;
+      t.hit = HitTest(t.root, x);
+      t.label = ElementLabel(*t.app, t.hit);
+      return t;
   }
   t.label = "nothing";
   return t;
@@ -523,53 +578,27 @@ BarScene TouchBarServer::scene() const {
   s.size = size;
   s.dark = asleep;
   s.mediaTime = world_.kernel.mediaSeconds();
-  CGRect whole(0, 0, size.width, size.height);
-  auto elements = [&](const ElementPtr& root, CGRect region) {
+  for (const auto& layer : stack()) {
     SceneLayer l;
-    l.kind = SceneLayer::Kind::Elements;
-    l.region = region;
-    l.root = root;
-    s.layers.push_back(l);
-  };
-  auto keys = [&]() {
-    SceneLayer l;
-    l.kind = SceneLayer::Kind::FunctionKeys;
-    l.region = whole;
-    s.layers.push_back(l);
-  };
-  if (mode == PresentationMode::FunctionKeys) {
-    keys();
-  } else if (mode == PresentationMode::FullControlStrip) {
-    elements(world_.controlStrip ? world_.controlStrip->bar : nullptr, whole);
-  } else {
-    CGRect appRegion = whole;
-    if (mode == PresentationMode::AppWithControlStrip) {
-      CGRect cs = controlStripRect();
-      appRegion = CGRect(0, 0, cs.minX(), size.height);
-      elements(world_.controlStrip ? world_.controlStrip->bar : nullptr, cs);
+    l.region = layer.region;
+    switch (layer.kind) {
+      case BarLayer::Kind::FunctionKeys:
+        l.kind = SceneLayer::Kind::FunctionKeys;
+        break;
+      case BarLayer::Kind::ProgramWindow:
+        // The program's bars are drawn from their windows, which paint their own
+        // background (clear once the program makes them so).
+        l.kind = SceneLayer::Kind::Window;
+        l.opaque = false;
+        l.window = layer.window;
+        break;
+      case BarLayer::Kind::AppBar:
+      case BarLayer::Kind::ControlStrip:
+      case BarLayer::Kind::AppModal:
+        l.kind = SceneLayer::Kind::Elements;
+        l.root = layer.root;
+        break;
     }
-    auto app = baseApp();
-    elements(app ? app->bar : nullptr, appRegion);
-  }
-  if (fnHeld) keys();
-  for (const auto& m : modal_) {
-    if (m.isProgram()) {
-      SceneLayer l;
-      l.kind = SceneLayer::Kind::Window;
-      l.region = whole;
-      l.opaque = false;
-      l.window = m.window;
-      s.layers.push_back(l);
-    } else {
-      elements(m.app->modalBar, whole);
-    }
-  }
-  for (const auto& r : rows_) {
-    SceneLayer l;
-    l.kind = SceneLayer::Kind::Window;
-    l.region = whole;
-    l.opaque = false;
-    l.window = r.window;
     s.layers.push_back(l);
   }
   return s;

@@ -60,6 +60,12 @@ const char* PresentationModeName(PresentationMode mode) {
 
 // ---- the machine
 
+namespace {
+// The program as the machine has it installed.
+constexpr ProcessID kProgramPid = 4242;
+constexpr const char* kProgramBundleID = "local.mirelo";
+}  // namespace
+
 World::World(Kernel& k, std::filesystem::path homeFolder)
     : kernel(k), transcript(k), home(std::move(homeFolder)) {
   if (gWorld) {
@@ -73,14 +79,12 @@ World::World(Kernel& k, std::filesystem::path homeFolder)
   screens.push_back(Screen{CGRect(0, 0, 1440, 900), 1, true, CGSize{286, 179}});
 
   programApp = std::make_shared<SimApp>();
-  programApp->pid = program.pid;
-  programApp->bundleID = program.bundleID;
+  programApp->pid = kProgramPid;
+  programApp->bundleID = kProgramBundleID;
   programApp->name = "Mirelo";
   programApp->bundlePath = (home / "Applications/Mirelo.app").string();
   programApp->executablePath = programApp->bundlePath + "/Contents/MacOS/Mirelo";
   programApp->policy = NSApplicationActivationPolicy::Accessory;
-  program.bundlePath = programApp->bundlePath;
-  program.arguments = {programApp->executablePath};
   std::filesystem::create_directories(programApp->bundlePath + "/Contents/MacOS");
   apps.push_back(programApp);
 
@@ -119,7 +123,16 @@ void World::ensureHome() {
 }
 
 std::filesystem::path World::defaultsPath() const {
-  return home / "Library/Preferences" / (program.bundleID + ".json");
+  return home / "Library/Preferences" / (programApp->bundleID + ".json");
+}
+
+std::unique_ptr<ProgramProcess> World::makeProgramProcess(
+    const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{programApp->executablePath};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return std::make_unique<ProgramProcess>(programApp->pid, programApp->bundleID,
+                                          programApp->bundlePath, std::move(argv),
+                                          programEnvironment);
 }
 
 SimAppPtr World::appByPid(ProcessID pid) const {
@@ -141,7 +154,7 @@ SimAppPtr World::appByName(const std::string& name) const {
 }
 
 void World::workspaceNotification(const std::string& name, const SimAppPtr& app) {
-  if (!program.launched || program.exited) return;
+  if (!program().running()) return;
   std::shared_ptr<NSRunningApplication> handle;
   if (app) handle = RunningApplicationFor(app);
   kernel.atMain(kernel.now(), [name, handle] {
@@ -208,8 +221,8 @@ void World::unhide(const SimAppPtr& app) {
 }
 
 void World::runningListChanged() {
-  if (!program.launched || program.exited) return;
-  for (auto& o : runningObservers) {
+  if (!program().running()) return;
+  for (auto& o : program().runningObservers) {
     if (o->removed) continue;
     auto observer = o;
     kernel.atMain(kernel.now(), [observer] {
@@ -311,7 +324,8 @@ CGRect World::primaryFrame() const {
 }
 
 std::shared_ptr<NSWindow> World::programWindowAt(CGPoint p) const {
-  for (auto it = program.windows.rbegin(); it != program.windows.rend(); ++it) {
+  const auto& windows = program().windows;
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     NSWindow* w = *it;
     if (!w->isVisible() || w->ignoresMouseEvents()) continue;
     CGRect f = w->frame();
@@ -371,7 +385,7 @@ void World::mouseButton(int button, bool down) {
 }
 
 void World::wheel(double dx, double dy, bool precise, std::uint64_t phase,
-                  std::uint64_t momentumPhase) {
+                  std::uint64_t momentumPhase, std::optional<std::array<std::int64_t, 2>> lines) {
   auto e = std::make_shared<NSEvent>();
   e->type = NSEventType::ScrollWheel;
   e->hasPreciseScrollingDeltas = precise;
@@ -385,14 +399,14 @@ void World::wheel(double dx, double dy, bool precise, std::uint64_t phase,
     e->deltaY = dy / 10;
   } else {
     // A notched wheel: the scrolling deltas are in lines; its Core Graphics form
-    // carries the integer line counts.
+    // carries the whole line counts.
     e->scrollingDeltaX = dx;
     e->scrollingDeltaY = dy;
     e->deltaX = dx;
     e->deltaY = dy;
     e->hasCGEvent = true;
-    e->cgLineDeltaAxis1 = static_cast<std::int64_t>(dy);
-    e->cgLineDeltaAxis2 = static_cast<std::int64_t>(dx);
+    e->cgLineDeltaAxis1 = lines ? (*lines)[1] : static_cast<std::int64_t>(dy);
+    e->cgLineDeltaAxis2 = lines ? (*lines)[0] : static_cast<std::int64_t>(dx);
   }
   auto window = programWindowAt(input.location);
   deliver(e, static_cast<bool>(window), window);
@@ -430,10 +444,10 @@ void World::setModifiers(std::uint64_t modifiers) {
 
 void World::deliver(const std::shared_ptr<NSEvent>& event, bool overProgramWindow,
                     const std::shared_ptr<NSWindow>& window) {
-  if (!program.launched || program.exited) return;
+  if (!program().running()) return;
   event->timestamp = kernel.mediaSeconds();
   NSEventMask bit = NSEventMaskFromType(event->type);
-  auto monitors = program.monitors;  // handlers may add or remove monitors
+  auto monitors = program().monitors;  // handlers may add or remove monitors
   if (overProgramWindow) {
     event->window = window;
     // Location in the window's coordinates.
@@ -478,8 +492,8 @@ void World::deliver(const std::shared_ptr<NSEvent>& event, bool overProgramWindo
 void World::postDistributed(const std::string& name, const std::string& object,
                             const std::string& from) {
   transcript.add("notification " + name + " “" + object + "” from " + from);
-  if (program.launched && !program.exited) {
-    for (auto& o : distributedObservers) {
+  if (program().running()) {
+    for (auto& o : program().distributedObservers) {
       if (o->removed || o->name != name) continue;
       if (o->object && *o->object != object) continue;
       auto observer = o;
@@ -488,9 +502,28 @@ void World::postDistributed(const std::string& name, const std::string& object,
       });
     }
   }
-  if (from == "Mirelo")
-    for (auto& listener : programPostListeners)
+  if (from == "Mirelo") {
+    auto listeners = programPostListeners_;  // a listener may add another
+    for (auto& listener : listeners)
       listener(name, object);
+  }
+}
+
+void World::answerPointerPosts(const std::string& app,
+                               std::vector<std::pair<double, double>> ranges, double answerAfter) {
+  transcript.add(app + " answers Mirelo's pointer posts");
+  programPostListeners_.push_back([this, app, ranges = std::move(ranges), answerAfter](
+                                      const std::string& name, const std::string& object) {
+    if (name != "local.mirelo.pointer" || object == "-1") return;
+    double x = 0;
+    if (std::sscanf(object.c_str(), "%lf", &x) != 1) return;
+    bool over = false;
+    for (const auto& [from, to] : ranges)
+      over = over || (x >= from && x < to);
+    std::string answer = over ? "1" : "0";
+    kernel.atMain(kernel.now() + SecondsToNanos(answerAfter),
+                  [this, app, answer] { postDistributed("local.mirelo.hold", answer, app); });
+  });
 }
 
 // ---- pictures
@@ -509,6 +542,10 @@ void World::takeFilmFrame(const std::string& label) {
   if (!p) return;
   film.push_back(FilmFrame{static_cast<double>(kernel.now()) / 1e9, label, p});
   transcript.add("picture of the bar: " + label);
+}
+
+void World::note(const std::string& text) {
+  transcript.add("note: " + text);
 }
 
 }  // namespace sim

@@ -4,8 +4,8 @@
 // baton), so the world needs no locks.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -27,6 +27,7 @@
 #include "platform/Window.h"
 #include "render/Compositor.h"
 #include "world/Elements.h"
+#include "world/ProgramProcess.h"
 
 class NSRunningApplication;
 
@@ -141,22 +142,53 @@ struct Finger {
   double startOffset = 0;  // the touched list's offset when the finger landed
 };
 
-class TouchBarServer {
+// What the bar is: its settings as a world file gives them. The server starts from
+// them; the mode and the close box change while the machine runs.
+struct BarSettings {
+  // The bar's size in points (2 pixels each).
+  CGSize size{1085, 30};
+  // When it appears: seconds after the start (0: at once); negative: never.
+  double appearsAfter = 0;
+  PresentationMode mode = PresentationMode::AppWithControlStrip;
+  double controlStripWidth = 250;
+  // The brightness the brightness client reports.
+  double nits = 420;
+  // The system answers the private presentation and tray class methods.
+  bool privateMethods = true;
+  // System-modal bars show a close box.
+  bool closeBoxShown = true;
+};
+
+// One layer of what the bar shows. The stack of layers, back to front, is built in
+// one place; the pictures draw it and touches are routed through it.
+struct BarLayer {
+  enum class Kind {
+    AppBar,         // the frontmost application's bar in the base layout (none: empty)
+    ControlStrip,   // the Control Strip, at the right end or expanded over the bar
+    FunctionKeys,   // F1 to F12 (the mode, or Fn held)
+    AppModal,       // an application's bar presented over the whole bar
+    ProgramWindow,  // one of the program's presented bars, or an activated function row
+  };
+  Kind kind = Kind::AppBar;
+  CGRect region;  // the part of the bar it covers
+  SimAppPtr app;  // AppBar, ControlStrip, AppModal
+  ElementPtr root;
+  std::shared_ptr<NSWindow> window;  // ProgramWindow
+  std::string label;                 // ProgramWindow: what the transcript calls it
+  // A touch at an x outside `region` passes to the layers behind; every other layer
+  // takes any x (the Control Strip covers only its own range).
+  bool takesTouchAt(double x) const;
+};
+
+class TouchBarServer : public BarSettings {
  public:
   explicit TouchBarServer(World& world) : world_(world) {}
 
-  // The bar's size in points, and when it appears (seconds after the start; 0 at
-  // once; negative: never).
-  CGSize size{1085, 30};
-  double appearsAfter = 0;
-  double controlStripWidth = 250;
-  PresentationMode mode = PresentationMode::AppWithControlStrip;
+  // The settings as a world file gives them (the server's own copy).
+  BarSettings& settings() { return *this; }
+
   bool fnHeld = false;
   bool asleep = false;
-  double nits = 420;
-  bool closeBoxShown = true;
-  // The system answers the private presentation and tray class methods.
-  bool privateMethods = true;
   // Properties the program set on its window-server connection.
   PlistDict connectionProperties;
 
@@ -184,8 +216,9 @@ class TouchBarServer {
   void addTrayItem(const std::shared_ptr<NSTouchBarItem>& item);
   void removeTrayItem(const std::shared_ptr<NSTouchBarItem>& item);
   void setTrayPresence(const std::string& identifier, bool present);
-  // The Control Strip process restarted: its tray is empty.
-  void controlStripRestarted();
+  // The Control Strip process restarted: its tray is empty (World::restartControlStrip
+  // does the rest).
+  void trayEmptied();
 
   // Touches: posted by the program (id 0) or real fingers of a script.
   void touch(std::uint64_t finger, std::int64_t activity, double x);
@@ -201,12 +234,17 @@ class TouchBarServer {
   std::vector<Received> received;
   // Lays out the program's presented bars whose views changed (after each main-thread turn).
   void layoutIfNeeded();
-  // What is in front at x now.
+  // What shows now, back to front: the base layout of the mode (the frontmost
+  // application's bar and the Control Strip, the expanded Control Strip, or F1 to F12),
+  // F1 to F12 while Fn is held, the system-modal bars (the last presented in front),
+  // the activated function rows.
+  std::vector<BarLayer> stack() const;
+  // What is in front at x now: the front-most layer that takes a touch there.
   TouchTarget targetAt(double x) const;
   // The application whose bar the base layout shows (the frontmost), if any.
   SimAppPtr baseApp() const;
 
-  // What shows now, back to front.
+  // What shows now, as the compositor draws it.
   BarScene scene() const;
   // Told after every change of what is presented ("presented", "dismissed",
   // "row activated", ...), for tests that look at the bar at that moment.
@@ -215,7 +253,7 @@ class TouchBarServer {
   // Sleep: the bar goes dark and ignores touches until a key is pressed.
   void sleep();
   void wake();
-  std::int64_t status() const { return asleep ? kDFRStatusAsleep : 0; }
+  std::int64_t status() const { return asleep ? std::int64_t{kDFRStatusAsleep} : 0; }
 
  private:
   void fingerDown(Finger& f);
@@ -229,23 +267,11 @@ class TouchBarServer {
   std::map<std::uint64_t, Finger> fingers_;
 };
 
-// An event monitor the program installed.
-struct EventMonitor {
-  bool global = true;
-  NSEventMask mask = 0;
-  std::function<void(const NSEvent&)> globalHandler;
-  std::function<std::shared_ptr<NSEvent>(const std::shared_ptr<NSEvent>&)> localHandler;
-  bool removed = false;
-};
-
-// The pointer, buttons, keys and the screen cursor.
+// The pointer, buttons and keys (the cursor as the program sets it is its process's).
 struct InputState {
   CGPoint location{720, 450};
   std::uint64_t buttons = 0;
   std::uint64_t modifiers = 0;
-  int cursorHideCount = 0;
-  bool mouseAssociated = true;
-  std::string cursorName = "arrow";
   // The program's window the left button went down in: while the button is held, the
   // drags and the release go to it wherever the pointer is, as the window server does.
   std::weak_ptr<NSWindow> leftButtonWindow;
@@ -328,39 +354,54 @@ class World {
   void rebuildControlStrip();
   // Posts a workspace notification to the program.
   void workspaceNotification(const std::string& name, const SimAppPtr& app);
-  // Observations of the running list (the program's key-value observations).
-  struct RunningObserver {
-    std::function<void()> block;
-    bool removed = false;
-  };
-  std::vector<std::shared_ptr<RunningObserver>> runningObservers;
+  // Tells the program's observations of the running list.
   void runningListChanged();
 
-  // ---- the program's process
-  struct Program {
-    ProcessID pid = 4242;
-    std::vector<std::string> arguments{"/Applications/Mirelo.app/Contents/MacOS/Mirelo"};
-    std::map<std::string, std::string> environment;
-    std::string bundleID = "local.mirelo";
-    std::string bundlePath;
-    bool launched = false;
-    bool exited = false;
-    Nanos runLimit = 0;  // how far NSApplication::run runs the machine before returning
-    int exitStatus = 0;
-    std::vector<std::shared_ptr<EventMonitor>> monitors;
-    std::vector<NSWindow*> windows;  // ordered front, back to front
-    std::vector<NSStatusItem*> statusItems;
-    std::shared_ptr<NSCursor> cursor;
-    std::deque<std::vector<std::string>> menuChoices;  // scripted choices, title paths
-    std::deque<std::string> alertAnswers;              // scripted answers, button titles
-  } program;
+  // ---- the program
+  // The environment the program's process starts with.
+  std::map<std::string, std::string> programEnvironment;
+  // The program's process the machine runs now (there always is one; the machine
+  // replaces it when it starts the program again).
+  ProgramProcess& program() const { return *program_; }
+  void setProgram(ProgramProcess* process) { program_ = process; }
+  // A new process of the program as the world has it installed, with these
+  // arguments after the program path.
+  std::unique_ptr<ProgramProcess> makeProgramProcess(const std::vector<std::string>& arguments);
+
+  // ---- settings: the system's and other applications' (world operations: every
+  // change to them goes through these, with what the system does about it)
+  // Sets one of another application's preferences, or removes it (no value), as its
+  // settings would: the transcript says so and the system acts on it at once (the
+  // bar takes up a new presentation mode).
+  void setPreference(const std::string& app, const std::string& key,
+                     const std::optional<PlistValue>& value);
+  // Stores one, or removes it, as the `defaults` tool does: nothing acts on it until
+  // its owner reads it again (the Control Strip at its next start).
+  void storePreference(const std::string& app, const std::string& key,
+                       const std::optional<PlistValue>& value);
+  // The bar's presentation mode, set as the system's settings do.
+  void setPresentationMode(PresentationMode mode);
+  // The Control Strip's process starts again: a new process id, its tray empty, the
+  // presentation mode read again from the system's setting.
+  void restartControlStrip();
+  void setTrusted(bool trusted);
+  // Another process changes the program's own user defaults while it runs (a value
+  // for each key; none removes it): they are stored, the running program reads them at
+  // once and hears NSUserDefaultsDidChangeNotification, as from the platform.
+  void changeProgramDefaults(const std::map<std::string, std::optional<PlistValue>>& changes);
+  // The program's user-defaults file in the home folder.
+  std::filesystem::path defaultsPath() const;
 
   // ---- input from the script (delivered on the main thread)
   void movePointer(double dx, double dy);
   void mouseButton(int button, bool down);
-  // A wheel turn: precise deltas in points, or notched deltas in lines.
+  // A wheel turn: precise deltas in points, or notched deltas in lines. A notched
+  // wheel's Core Graphics form carries whole line counts ({horizontal, vertical}):
+  // the deltas by default, or counts of their own (a wheel that accelerates reports
+  // more lines than it turned, or none for a part of a notch).
   void wheel(double dx, double dy, bool precise, std::uint64_t phase = 0,
-             std::uint64_t momentumPhase = 0);
+             std::uint64_t momentumPhase = 0,
+             std::optional<std::array<std::int64_t, 2>> lines = std::nullopt);
   void keyDown(std::uint16_t keyCode, std::uint64_t modifiers);
   void setModifiers(std::uint64_t modifiers);
   // Delivers an event to the program's monitors (local when over one of its windows
@@ -371,14 +412,21 @@ class World {
   std::shared_ptr<NSWindow> programWindowAt(CGPoint p) const;
   const Screen* screenAt(CGPoint p) const;
   CGRect primaryFrame() const;
-  bool cursorVisible() const { return input.cursorHideCount <= 0; }
+  bool cursorVisible() const { return program().cursor.hideCount <= 0; }
 
   // ---- menus
-  // Opens a menu as the user would (its delegate fills it) and chooses the item at a
-  // path of titles through submenus. False when an item is missing or disabled.
+  // Opens a menu as the user would (its delegate fills it; the transcript lists its
+  // items with their check marks) and chooses the item at a path of titles through
+  // submenus. False when an item is missing or disabled.
   bool chooseMenuItem(NSMenu& menu, const std::vector<std::string>& path);
   // Opens the program's status menu and chooses an item.
   bool chooseStatusMenuItem(const std::vector<std::string>& path);
+  // A menu the program pops up: the next queued choice is made in it, or it is
+  // dismissed without one.
+  bool popUpMenu(NSMenu& menu, CGPoint location);
+  // The user's answers for what the program asks next.
+  void queueMenuChoice(std::vector<std::string> path);
+  void queueAlertAnswer(std::string title);
 
   // ---- processes
   std::vector<SimProcessPtr> processes;
@@ -391,31 +439,33 @@ class World {
   std::optional<std::string> processName(ProcessID pid) const;
 
   // ---- distributed notifications (between the program and the scripted apps)
-  struct DistributedObserver {
-    std::string name;
-    std::optional<std::string> object;
-    std::function<void(const std::string& name, const std::string& object)> block;
-    bool removed = false;
-  };
-  std::vector<std::shared_ptr<DistributedObserver>> distributedObservers;
   // Delivers to the program's observers on the main queue.
   void postDistributed(const std::string& name, const std::string& object, const std::string& from);
-  // Scripted cooperating apps hear what the program posts.
-  std::vector<std::function<void(const std::string& name, const std::string& object)>>
-      programPostListeners;
+  // An application answers each position the program posts ("local.mirelo.pointer")
+  // with "local.mirelo.hold": "1" when the position's bar x lies in one of its ranges
+  // (x0 <= x < x1), "0" otherwise, `answerAfter` seconds later.
+  void answerPointerPosts(const std::string& app, std::vector<std::pair<double, double>> ranges,
+                          double answerAfter);
 
-  // ---- pictures
+  // ---- pictures and notes
   // What the bar shows now, and its picture (none before the bar has appeared).
   BarScene scene() const;
   std::shared_ptr<NSBitmapImageRep> picture() const;
   std::vector<FilmFrame> film;
   void takeFilmFrame(const std::string& label);
-
-  // The program's user-defaults file in the home folder.
-  std::filesystem::path defaultsPath() const;
+  void note(const std::string& text);
 
  private:
   void ensureHome();
+  // Makes the bar show the mode the system's setting names.
+  void applyPresentationMode();
+  // Lines the transcript gets when a menu opens: its items and their check marks.
+  void menuOpened(NSMenu& menu);
+
+  ProgramProcess* program_ = nullptr;
+  // Scripted applications that hear what the program posts.
+  std::vector<std::function<void(const std::string& name, const std::string& object)>>
+      programPostListeners_;
 };
 
 }  // namespace sim

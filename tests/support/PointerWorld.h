@@ -132,7 +132,7 @@ class PointerWorld {
   }
 
   bool panelShown() {
-    for (NSWindow* win : m.world().program.windows)
+    for (NSWindow* win : m.world().program().windows)
       if (dynamic_cast<NSPanel*>(win) && win->level() == 1000) return true;
     return false;
   }
