@@ -50,6 +50,7 @@ void ReferenceEveryPlatformFunction() {
   Keep(&AXUIElementPerformAction);
   Keep(&AXUIElementSetAttributeValue);
   Keep(&AXUIElementGetPid);
+  Keep(&CFEqual);
 
   // The application and alerts
   Keep(&NSApplication::shared);

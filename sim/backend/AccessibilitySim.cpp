@@ -158,7 +158,11 @@ AXError ReadElement(const AXUIElementRef& e, const std::string& attr, CFTypeRef*
     *value = CFValue::url(n.url);
     return kAXErrorSuccess;
   }
-  if (attr == "AXStatusLabel" && !item) return text(n.statusLabel);
+  if (attr == "AXStatusLabel" && !item) {
+    if (!n.statusLabel) return kAXErrorNoValue;
+    *value = CFValue::string(*n.statusLabel);
+    return kAXErrorSuccess;
+  }
   return kAXErrorAttributeUnsupported;
 }
 
@@ -196,10 +200,26 @@ AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::
                                       CFTypeRef* value) {
   if (!value) return kAXErrorIllegalArgument;
   *value = nullptr;
+  World& w = World::current();
+  if (w.recordsAccessibilityReads && element)
+    w.accessibilityReads.push_back({element->pid, element->node.get(), element->item, attribute});
   AXError error;
   auto app = Ask(element, &error);
   if (!app) return error;
   if (!element->node) {
+    if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
+      int index = attribute == "AXFocusedWindow" ? app->focusedWindow : app->mainWindow;
+      if (index < 0 || index >= static_cast<int>(app->windows.size())) return kAXErrorNoValue;
+      *value = CFValue::element(Child(element, app->windows[static_cast<std::size_t>(index)]));
+      return kAXErrorSuccess;
+    }
+    if (attribute == "AXWindows") {
+      std::vector<CFTypeRef> values;
+      for (const auto& window : app->windows)
+        values.push_back(CFValue::element(Child(element, window)));
+      *value = CFValue::array(std::move(values));
+      return kAXErrorSuccess;
+    }
     if (attribute == "AXFunctionRowTopLevelElements") {
       std::vector<CFTypeRef> values;
       for (const auto& t : TopLevelElements(*app))
@@ -225,6 +245,8 @@ AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::
     }
     return kAXErrorAttributeUnsupported;
   }
+  // The system Dock opens an item's menu a while after it was asked for.
+  if (attribute == "AXChildren" && app == w.dock.process) w.dock.childrenRead(*element->node);
   return ReadElement(element, attribute, value);
 }
 
@@ -258,6 +280,11 @@ AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::strin
                                                : n.name;
   w.transcript.add(app->name + ": “" + title + "” " + (action == "AXPress" ? "pressed" : action) +
                    " through accessibility");
+  if (app == w.dock.process) {
+    if (action == "AXPress") w.dock.press(n);
+    if (action == "AXShowMenu") w.dock.showMenu(n);
+    return kAXErrorSuccess;
+  }
   if (action != "AXPress") return kAXErrorSuccess;
   n.fired++;
   if (n.kind == ElementKind::DisclosureTriangle) {
@@ -276,12 +303,29 @@ AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::strin
   return kAXErrorSuccess;
 }
 
-AXError AXUIElementSetAttributeValue(const AXUIElementRef& element, const std::string&,
-                                     const CFTypeRef&) {
+AXError AXUIElementSetAttributeValue(const AXUIElementRef& element, const std::string& attribute,
+                                     const CFTypeRef& value) {
   AXError error;
   auto app = Ask(element, &error);
   if (!app) return error;
-  return kAXErrorAttributeUnsupported;
+  // Windows move and resize; nothing else of the machine is written this way.
+  if (!element->node || element->node->kind != ElementKind::Window)
+    return kAXErrorAttributeUnsupported;
+  Element& window = *element->node;
+  CGRect frame = window.frame;
+  if (attribute == "AXPosition") {
+    if (!AXValueGetValue(value, kAXValueCGPointType, &frame.origin)) return kAXErrorIllegalArgument;
+  } else if (attribute == "AXSize") {
+    if (!AXValueGetValue(value, kAXValueCGSizeType, &frame.size)) return kAXErrorIllegalArgument;
+  } else {
+    return kAXErrorAttributeUnsupported;
+  }
+  World::current().setWindowFrame(app, window, frame);
+  return kAXErrorSuccess;
+}
+
+bool CFEqual(const AXUIElementRef& a, const AXUIElementRef& b) {
+  return a && b && a->pid == b->pid && a->node == b->node && a->item == b->item;
 }
 
 AXError AXUIElementGetPid(const AXUIElementRef& element, ProcessID* pid) {

@@ -1,16 +1,12 @@
-// Files of the simulated machine.
-#include <chrono>
-#include <filesystem>
-#include <system_error>
-
+// Files of the simulated machine: the home as it is, the machine's own folders in its
+// root folder, links read in the machine's terms.
 #include "platform/Files.h"
+#include "world/World.h"
 
-namespace fs = std::filesystem;
+using sim::World;
 
 bool NSFileManager::fileExistsAtPath(const std::string& path) const {
-  if (path.empty() || path[0] != '/') return false;
-  std::error_code error;
-  return fs::exists(fs::path(path), error);
+  return World::current().fileExists(path);
 }
 
 // A launched application starts in the root folder.
@@ -19,20 +15,11 @@ std::string NSFileManager::currentDirectoryPath() const {
 }
 
 std::string URLByResolvingSymlinksInPath(const std::string& path) {
-  if (path.empty() || path[0] != '/') return path;
-  std::error_code error;
-  fs::path resolved = fs::weakly_canonical(fs::path(path), error);
-  if (error) return path;
-  std::string out = resolved.string();
-  while (out.size() > 1 && out.back() == '/')
-    out.pop_back();
-  return out;
+  World& world = World::current();
+  ++world.linkResolutions[path];
+  return world.resolveLinks(path);
 }
 
 std::optional<double> URLContentModificationDate(const std::string& path) {
-  std::error_code error;
-  auto time = fs::last_write_time(fs::path(path), error);
-  if (error) return std::nullopt;
-  auto since = std::chrono::duration<double>(time.time_since_epoch()).count();
-  return since;
+  return World::current().modificationDate(path);
 }
