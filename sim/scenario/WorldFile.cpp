@@ -283,6 +283,7 @@ DockSpec ReadDock(const Node& n, const WorldSpec& world) {
         std::string name = p.nonEmptyString();
         const AppSpec* app = world.appNamed(name);
         if (!app) p.fail("no application of the world is named \"" + name + "\"");
+        if (app->app.bundlePath.empty()) p.fail("\"" + name + "\" has no bundle to pin");
         tile.path = app->app.bundlePath;
         tile.label = app->app.name;
         tile.bundleID = app->app.bundleID;
@@ -345,6 +346,7 @@ DockSpec ReadDock(const Node& n, const WorldSpec& world) {
 }  // namespace
 
 std::string InHome(const std::string& path, const std::filesystem::path& home) {
+  if (path.empty()) return path;
   std::filesystem::path p(path);
   return (p.is_absolute() ? p : home / p).string();
 }
@@ -378,9 +380,13 @@ AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
   app.bundleID = n.has("bundleID") && n["bundleID"].isNull()
                      ? ""
                      : n.string("bundleID", DefaultBundleID(app.name));
-  app.bundlePath =
-      n.has("bundlePath") ? n["bundlePath"].nonEmptyString() : "Applications/" + app.name + ".app";
+  // A bundle path of null: a bare executable, with no bundle.
+  const bool bare = n.has("bundlePath") && n["bundlePath"].isNull();
+  app.bundlePath = bare                  ? ""
+                   : n.has("bundlePath") ? n["bundlePath"].nonEmptyString()
+                                         : "Applications/" + app.name + ".app";
   app.executablePath = n.has("executablePath") ? n["executablePath"].nonEmptyString()
+                       : bare                  ? "bin/" + app.name
                                                : app.bundlePath + "/Contents/MacOS/" + app.name;
   if (n.has("policy")) app.policy = ReadPolicy(n["policy"]);
   app.hidden = n.boolean("hidden", false);

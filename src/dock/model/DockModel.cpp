@@ -49,7 +49,10 @@ std::optional<DockModel::KeptEntry> KeptEntryOf(const PlistDict& tile) {
     path = *location;
   }
   if (path.empty()) return std::nullopt;
-  if (path[0] != '/') path = NSFileManager::defaultManager().currentDirectoryPath() + "/" + path;
+  if (path[0] != '/') {
+    std::string folder = NSFileManager::defaultManager().currentDirectoryPath();
+    path = folder + (folder.ends_with('/') ? "" : "/") + path;
+  }
   while (path.size() > 1 && path.back() == '/')
     path.pop_back();
   if (PathExtension(path) != "app" || !NSFileManager::defaultManager().fileExistsAtPath(path))
