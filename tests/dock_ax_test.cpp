@@ -1,10 +1,16 @@
-// The system Dock through Accessibility: where the pointer lands next to an item's menu.
+// The system Dock through Accessibility: its snapshot of order and badges, the item that
+// stands for an icon, and the pointer placed next to an item's menu.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dock/model/DockAX.h"
+#include "support/DockWorld.h"
+
+using dock_testing::DockWorld;
 
 namespace {
 
@@ -47,6 +53,199 @@ TEST(DockAXMenu, AnItemCentreOnTheMenuEdgeCountsAsOutside) {
   EXPECT_EQ(DockAX::pointNextToMenu({274, 175, 50, 50}, menu), (CGPoint{294, 200}));
   EXPECT_EQ(DockAX::pointNextToMenu({75, 175, 50, 50}, menu), (CGPoint{94, 200}));
   EXPECT_EQ(DockAX::pointNextToMenu({76, 175, 50, 50}, menu), (CGPoint{106, 200}));
+}
+
+// ---- On the simulated machine
+
+DockIcon AppIcon(std::optional<std::string> url, std::string name = "App") {
+  DockIcon icon;
+  icon.url = std::move(url);
+  icon.name = std::move(name);
+  return icon;
+}
+
+DockIcon TrashIcon() {
+  DockIcon icon;
+  icon.kind = DockIcon::Kind::trash;
+  icon.group = DockLayout::Group::trash;
+  icon.name = "废纸篓";
+  return icon;
+}
+
+// An item's title, "" for none.
+std::string Title(const AXUIElementRef& item) {
+  CFTypeRef title;
+  if (!item || AXUIElementCopyAttributeValue(item, "AXTitle", &title) != kAXErrorSuccess) return "";
+  return title->text();
+}
+
+// A Dock given whole, with items of every kind; Mail's second item comes through a link.
+constexpr const char* kGivenDock = R"({
+  "installedApps": [{"name": "Mail", "bundlePath": "/Applications/Mail.app"},
+                    {"name": "Notes", "bundlePath": "/Applications/Notes.app"}],
+  "links": {"/Applications/Mail Link.app": "/Applications/Mail.app"},
+  "dock": {"items": {"children": [
+    {"kind": "list", "width": 400, "children": [
+      {"kind": "dockItem", "width": 48, "title": "Mail", "subrole": "AXApplicationDockItem", "url": "/Applications/Mail.app", "statusLabel": "3"},
+      {"kind": "dockItem", "width": 48, "title": "Notes", "subrole": "AXApplicationDockItem", "url": "/Applications/Notes.app/", "statusLabel": ""},
+      {"kind": "dockItem", "width": 48, "title": "Nameless", "subrole": "AXApplicationDockItem"},
+      {"kind": "dockItem", "width": 48, "title": "Window", "subrole": "AXMinimizedWindowDockItem", "url": "/Applications/Notes.app"},
+      {"kind": "dockItem", "width": 48, "subrole": "AXSeparatorDockItem"},
+      {"kind": "dockItem", "width": 48, "title": "Downloads", "subrole": "AXFolderDockItem", "url": "/Applications"},
+      {"kind": "dockItem", "width": 48, "title": "Mail again", "subrole": "AXApplicationDockItem", "url": "/Applications/Mail Link.app", "statusLabel": "5"}
+    ]},
+    {"kind": "list", "width": 60, "children": [
+      {"kind": "dockItem", "width": 48, "title": "Trash", "subrole": "AXTrashDockItem"}
+    ]}
+  ]}}
+})";
+
+TEST(DockAXItems, TheSnapshotHoldsApplicationItemsOnly) {
+  DockWorld d(kGivenDock);
+  DockAX::Snapshot snapshot;
+  d.act([&] { snapshot = DockAX::snapshot(); });
+  // Folders, separators, the trash and other items take no part; an empty badge is none;
+  // the later of two items of one application gives its badge.
+  EXPECT_EQ(snapshot.order,
+            (std::vector<std::string>{"/Applications/Mail.app", "/Applications/Notes.app",
+                                      "/Applications/Mail.app"}));
+  EXPECT_EQ(snapshot.badges, (std::map<std::string, std::string>{{"/Applications/Mail.app", "5"}}));
+}
+
+TEST(DockAXItems, AnIconFindsTheItemOfItsKindAndPath) {
+  DockWorld d(kGivenDock);
+  const std::vector<std::pair<DockIcon, std::string>> cases = {
+      {TrashIcon(), "Trash"},
+      {AppIcon("/Applications/./Mail.app/"), "Mail"},
+      {AppIcon("/Applications/Mail Link.app"), "Mail"},
+      {AppIcon("/Applications/Notes.app"), "Notes"},
+      // Folders are never matched, nor is an icon without a location.
+      {AppIcon("/Applications"), ""},
+      {AppIcon(std::nullopt, "Mail"), ""},
+      {AppIcon("/Applications/Music.app"), ""},
+  };
+  for (const auto& [icon, title] : cases) {
+    std::string found = "?";
+    d.act([&] { found = Title(DockAX::item(icon)); });
+    EXPECT_EQ(found, title) << icon.url.value_or("no location");
+  }
+  // Without permission there are no items at all.
+  d.act([&] { d.w().setTrusted(false); });
+  std::string found = "?";
+  d.act([&] { found = Title(DockAX::item(TrashIcon())); });
+  EXPECT_EQ(found, "");
+}
+
+TEST(DockAXItems, ASnapshotOfFortyItemsReadsEachAttributeOncePerItem) {
+  std::string installed, pinned;
+  for (int i = 0; i < 37; ++i) {
+    const std::string n = std::to_string(i);
+    installed += std::string(i ? "," : "") + R"({"name": "App )" + n +
+                 R"(", "bundlePath": "/Applications/App )" + n + R"(.app"})";
+    pinned += std::string(i ? "," : "") + R"("App )" + n + R"(")";
+  }
+  // Finder, 37 pinned applications, the separator and the trash.
+  DockWorld d(R"({"installedApps": [)" + installed + R"(], "dock": {"pinned": [)" + pinned +
+              R"(], "badges": {"App 3": "1"}}})");
+  d.w().recordsAccessibilityReads = true;
+  DockAX::Snapshot snapshot;
+  d.act([&] { snapshot = DockAX::snapshot(); });
+  ASSERT_EQ(snapshot.order.size(), 38u);
+  EXPECT_EQ(snapshot.badges.size(), 1u);
+  std::map<std::pair<const void*, std::string>, int> reads;
+  std::map<std::string, int> byAttribute;
+  for (const auto& r : d.w().accessibilityReads) {
+    ++reads[{r.node, r.attribute}];
+    ++byAttribute[r.attribute];
+  }
+  for (const auto& [read, count] : reads)
+    EXPECT_EQ(count, 1) << read.second;
+  EXPECT_EQ(byAttribute,
+            (std::map<std::string, int>{
+                {"AXChildren", 2}, {"AXSubrole", 40}, {"AXURL", 38}, {"AXStatusLabel", 38}}));
+}
+
+// ---- Menus
+
+// Where the pointer is now, in the window server's coordinates (y down).
+CGPoint Pointer(sim::World& w) {
+  return {w.input.location.x, w.primaryFrame().height() - w.input.location.y};
+}
+
+TEST(DockAXMenu, ThePointerLandsNextToTheMenuOfADockAtEachEdge) {
+  // 1440 x 900 points; Finder, Mail, the separator and the trash, 48 points each.
+  struct Case {
+    const char* position;
+    CGPoint expected;
+  };
+  const std::vector<Case> cases = {
+      // Mail at (672, 848): its menu opens above it, 220 x 160, 8 points away.
+      {"bottom", {696, 846}},
+      // Mail at (4, 402): the menu opens to its right.
+      {"left", {54, 426}},
+      // Mail at (1388, 402): the menu opens to its left.
+      {"right", {1386, 426}},
+  };
+  for (const auto& c : cases) {
+    DockWorld d(
+        std::string(R"({"apps": [{"name": "Mail"}], "dock": {"pinned": ["Mail"], "position": ")") +
+        c.position + R"("}})");
+    bool shown = false;
+    d.act([&] { shown = DockAX::showMenu(AppIcon(d.bundlePath("Mail"))); }, 0.5);
+    EXPECT_TRUE(shown) << c.position;
+    EXPECT_EQ(Pointer(d.w()), c.expected) << c.position;
+    EXPECT_TRUE(d.w().program().cursor.mouseAssociated);
+  }
+}
+
+TEST(DockAXMenu, AMenuFoundAtTheThirdAttemptOrNever) {
+  {
+    DockWorld d(
+        R"({"apps": [{"name": "Mail"}], "dock": {"pinned": ["Mail"], "menuAfterChecks": 2}})");
+    const CGPoint before = Pointer(d.w());
+    const double start = d.m.now();
+    d.act([&] { DockAX::showMenu(AppIcon(d.bundlePath("Mail"))); }, 0.09);
+    EXPECT_EQ(Pointer(d.w()), before);
+    d.runFor(0.05);
+    EXPECT_EQ(Pointer(d.w()), (CGPoint{696, 846}));
+    auto warps = d.w().transcript.matching("cursor warped");
+    ASSERT_EQ(warps.size(), 1u);
+    const double at = std::stod(warps[0]);
+    // Two looks 0.05 s apart find nothing; the third finds the menu (each read of the
+    // Dock takes a millisecond).
+    EXPECT_GE(at - start, 0.1);
+    EXPECT_LT(at - start, 0.13);
+  }
+  DockWorld d(
+      R"({"apps": [{"name": "Mail"}], "dock": {"pinned": ["Mail"], "menuAfterChecks": "never"}})");
+  const CGPoint before = Pointer(d.w());
+  d.w().recordsAccessibilityReads = true;
+  d.act([&] { DockAX::showMenu(AppIcon(d.bundlePath("Mail"))); }, 2);
+  EXPECT_EQ(Pointer(d.w()), before);
+  EXPECT_FALSE(d.w().transcript.contains("cursor warped"));
+  // Eleven looks at the item's children, about half a second apart from first to last.
+  int looks = 0;
+  for (const auto& r : d.w().accessibilityReads)
+    looks += r.node && r.node->kind == sim::ElementKind::DockItem && r.attribute == "AXChildren";
+  EXPECT_EQ(looks, 11);
+}
+
+TEST(DockAXMenu, NoMenuWithoutAnItemOrPermission) {
+  DockWorld d(R"({"apps": [{"name": "Mail"}], "dock": {"pinned": ["Mail"]}})");
+  const std::vector<std::pair<const char*, DockIcon>> cases = {
+      {"not in the Dock", AppIcon("/Applications/Music.app")},
+      {"no location", AppIcon(std::nullopt, "Mail")},
+  };
+  for (const auto& [what, icon] : cases) {
+    bool shown = true;
+    d.act([&] { shown = DockAX::showMenu(icon); });
+    EXPECT_FALSE(shown) << what;
+  }
+  d.act([&] { d.w().setTrusted(false); });
+  bool shown = true;
+  d.act([&] { shown = DockAX::showMenu(AppIcon(d.bundlePath("Mail"))); }, 1);
+  EXPECT_FALSE(shown);
+  EXPECT_FALSE(d.w().transcript.contains("the menu of"));
 }
 
 }  // namespace
