@@ -312,15 +312,20 @@ AXError AXUIElementSetAttributeValue(const AXUIElementRef& element, const std::s
   if (!element->node || element->node->kind != ElementKind::Window)
     return kAXErrorAttributeUnsupported;
   Element& window = *element->node;
-  CGRect frame = window.frame;
+  std::string text;
   if (attribute == "AXPosition") {
-    if (!AXValueGetValue(value, kAXValueCGPointType, &frame.origin)) return kAXErrorIllegalArgument;
+    if (!AXValueGetValue(value, kAXValueCGPointType, &window.frame.origin))
+      return kAXErrorIllegalArgument;
+    text = NSStringFromPoint(window.frame.origin);
   } else if (attribute == "AXSize") {
-    if (!AXValueGetValue(value, kAXValueCGSizeType, &frame.size)) return kAXErrorIllegalArgument;
+    if (!AXValueGetValue(value, kAXValueCGSizeType, &window.frame.size))
+      return kAXErrorIllegalArgument;
+    text = NSStringFromSize(window.frame.size);
   } else {
     return kAXErrorAttributeUnsupported;
   }
-  World::current().setWindowFrame(app, window, frame);
+  World::current().transcript.add(app->name + ": window “" + window.title + "” " + attribute +
+                                  " set to " + text + " through accessibility");
   return kAXErrorSuccess;
 }
 

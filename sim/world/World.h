@@ -403,8 +403,7 @@ class World {
   bool openApplication(const std::string& bundlePath, bool activate = true);
   // Opens the user's trash folder in Finder.
   void openTrash();
-  // A window's frame changes (through Accessibility, or by the user); screen points, y
-  // down.
+  // The user moves or resizes a window; screen points, y down.
   void setWindowFrame(const SimAppPtr& app, Element& window, const CGRect& frame);
   // The application whose bundle is at a path (links resolved), running first, then
   // installed; none when there is none.
