@@ -76,13 +76,13 @@ fs::path World::hostPath(const std::string& path) const {
 
 std::string World::resolveLinks(const std::string& path) const {
   if (path.empty() || path[0] != '/') return path;
-  // Most paths hold no link at all: one look at the whole path settles them.
-  {
-    std::error_code error;
-    fs::path host = hostPath(path);
-    fs::path canonical = fs::canonical(host, error);
-    if (!error && canonical == host.lexically_normal()) return path;
+  // Most paths have no link on their way: they are what they say.
+  bool linked = false;
+  for (std::size_t slash = path.find('/', 1); !linked; slash = path.find('/', slash + 1)) {
+    linked = links.count(path.substr(0, slash)) > 0;
+    if (slash == std::string::npos) break;
   }
+  if (!linked && path.find("/.") == std::string::npos) return path;
   std::vector<std::string> pending = Components(path);
   std::reverse(pending.begin(), pending.end());  // the next component last
   std::string resolved;                          // "" is the root folder
@@ -172,6 +172,8 @@ void World::touchBundle(const std::string& path) {
 void World::deleteBundle(const std::string& path) {
   std::error_code error;
   fs::remove_all(hostPath(path), error);
+  std::erase_if(links,
+                [&](const std::string& l) { return l == path || StartsWithFolder(l, path); });
   transcript.add("deleted " + path);
 }
 
@@ -181,6 +183,15 @@ void World::makeLink(const std::string& link, const std::string& target) {
   fs::create_directories(host.parent_path(), error);
   fs::remove(host, error);
   fs::create_symlink(fs::path(target), host, error);
+  if (!error) links.insert(link);
+}
+
+void World::findLinksInHome() {
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(
+           home, fs::directory_options::skip_permission_denied, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error))
+    if (it->is_symlink(error)) links.insert(it->path().string());
 }
 
 }  // namespace sim

@@ -90,6 +90,7 @@ World::World(Kernel& k, std::filesystem::path homeFolder)
     root = std::filesystem::canonical(root);
     ownsRoot_ = true;
   }
+  findLinksInHome();
   // The user last typed ten minutes before the run starts.
   input.lastKeyDown = input.lastFlagsChanged = kernel.referenceSeconds() - 600;
   screens.push_back(Screen{CGRect(0, 0, 1440, 900), 1, true, CGSize{286, 179}});

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -441,6 +442,10 @@ class World {
   // The program's requests to resolve links, by path (a test reads how often each path
   // was asked for).
   std::map<std::string, int> linkResolutions;
+  // The machine's symbolic links: those in the home when the machine started, and every
+  // one made since (links are made through the machine, never behind its back). A path
+  // with none on its way resolves to itself without asking the host.
+  std::set<std::string> links;
 
   // ---- screens
   // The part of a screen windows may use, in global screen points (y up).
@@ -555,6 +560,7 @@ class World {
   void menuOpened(NSMenu& menu);
 
   ProgramProcess* program_ = nullptr;
+  void findLinksInHome();
   // The machine's root folder was made by this world (and goes with it).
   bool ownsRoot_ = false;
   // Scripted applications that hear what the program posts.
