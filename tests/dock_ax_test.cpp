@@ -154,7 +154,7 @@ TEST(DockAXItems, ASnapshotOfFortyItemsReadsEachAttributeOncePerItem) {
   EXPECT_EQ(snapshot.badges.size(), 1u);
   std::map<std::pair<const void*, std::string>, int> reads;
   std::map<std::string, int> byAttribute;
-  for (const auto& r : d.w().accessibilityReads) {
+  for (const auto& r : d.w().accessibilityReadLog) {
     ++reads[{r.node, r.attribute}];
     ++byAttribute[r.attribute];
   }
@@ -225,7 +225,7 @@ TEST(DockAXMenu, AMenuFoundAtTheThirdAttemptOrNever) {
   EXPECT_FALSE(d.w().transcript.contains("cursor warped"));
   // Eleven looks at the item's children, about half a second apart from first to last.
   int looks = 0;
-  for (const auto& r : d.w().accessibilityReads)
+  for (const auto& r : d.w().accessibilityReadLog)
     looks += r.node && r.node->kind == sim::ElementKind::DockItem && r.attribute == "AXChildren";
   EXPECT_EQ(looks, 11);
 }

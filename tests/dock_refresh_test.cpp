@@ -293,7 +293,7 @@ constexpr const char* kSlowDock = R"({
 // snapshot.
 int Snapshots(sim::World& w) {
   int count = 0;
-  for (const auto& read : w.accessibilityReads)
+  for (const auto& read : w.accessibilityReadLog)
     count += read.pid == w.dock.process->pid && !read.node && read.attribute == "AXChildren";
   return count;
 }

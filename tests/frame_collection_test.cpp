@@ -1,6 +1,10 @@
 // Button and list frames read from other applications' bars through accessibility.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 #include "barreading/FrameCollection.h"
 #include "support/SimFixture.h"
 
@@ -99,6 +103,55 @@ TEST(FrameCollection, ALongListIsBisectedAndOnlyItsVisibleItemsAreRead) {
   EXPECT_LT(r.requests, 250u);
 }
 
+TEST(FrameCollection, AScrubberAsWideAsTheBarCostsTwoSearchesAndItsVisibleItems) {
+  struct Case {
+    long items;
+    double itemWidth, gap, offset;
+    long visible;  // items overlapping the bar
+    std::size_t buttons;
+  };
+  // Items 200 ... 230 of a thousand on the bar; items 5000 ... 5027 of ten thousand,
+  // the last cut by the bar's right end.
+  for (const Case& c :
+       {Case{1000, 35, 0, 200 * 35, 31, 31}, Case{10000, 36, 4, 5000 * 40, 28, 27}}) {
+    SCOPED_TRACE(c.items);
+    sim::Machine m;
+    auto scrubber = Make(ElementKind::Scrubber, CGRect(0, 0, 1085, 30));
+    scrubber->itemCount = c.items;
+    scrubber->itemWidth = c.itemWidth;
+    scrubber->itemGap = c.gap;
+    scrubber->offset = c.offset;
+    auto app = AppWithBar(m.world(), {scrubber}, CGRect(0, 0, 1085, 30));
+    std::vector<CGRect> buttons, lists;
+    std::map<std::string, std::uint64_t> reads;
+    bool isList = false;
+    m.at(0.5, [&] {
+      CFTypeRef tops, children;
+      AXUIElementCopyAttributeValue(AXUIElementCreateApplication(app->pid),
+                                    "AXFunctionRowTopLevelElements", &tops);
+      AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children);
+      AXUIElementRef element = children->at(0)->elementValue();
+      m.world().accessibilityReads.clear();
+      isList = CollectFrames(element, "AXScrubber", 1, buttons, lists, 1085, 30);
+      reads = m.world().accessibilityReads;
+    });
+    m.runUntil(1);
+    EXPECT_TRUE(isList);
+    EXPECT_EQ(buttons.size(), c.buttons);
+    // Each visited item is asked for its children; the scrubber once.
+    const auto visited = static_cast<long>(reads["AXChildren"]) - 1;
+    EXPECT_EQ(visited, c.visible);
+    // Frames: the scrubber's own, its first and last item, the probes and the visited
+    // items, at most 2 log2(n) + visible + 10 in all.
+    const double limit = 2 * std::log2(static_cast<double>(c.items)) + c.visible + 10;
+    EXPECT_LE(static_cast<double>(reads["AXPosition"]), limit);
+    EXPECT_EQ(reads["AXPosition"], reads["AXSize"]);
+    const auto probes = static_cast<long>(reads["AXPosition"]) - 3 - visited;
+    EXPECT_GT(probes, 0);
+    EXPECT_LE(probes, 2 * static_cast<long>(std::ceil(std::log2(static_cast<double>(c.items)))));
+  }
+}
+
 TEST(FrameCollection, AnElementTallerThanTheBarIsNoButtonButIsWalked) {
   sim::Machine m;
   auto tall = Make(ElementKind::Group, CGRect(10, -3, 200, 37),
@@ -109,6 +162,165 @@ TEST(FrameCollection, AnElementTallerThanTheBarIsNoButtonButIsWalked) {
   Read r = ReadBar(m, app->pid);
   EXPECT_EQ(r.buttons, (std::vector<CGRect>{CGRect(20, 0, 60, 30), CGRect(300, -3, 200, 36),
                                             CGRect(310, 0, 60, 30)}));
+}
+
+// A chain of groups `levels` deep below the top-level element, each of button size,
+// with a 13-point button at the bottom.
+ElementPtr Chain(int levels) {
+  ElementPtr inner = Make(ElementKind::Button, CGRect(20, 0, 13, 30));
+  for (int i = 1; i < levels; ++i)
+    inner = Make(ElementKind::Group, CGRect(10, 0, 200, 30), {inner});
+  return inner;
+}
+
+bool HasWidth(const std::vector<CGRect>& frames, double width) {
+  for (const auto& f : frames)
+    if (f.width() == width) return true;
+  return false;
+}
+
+TEST(FrameCollection, TheWalksLimitsHoldOnBothSides) {
+  // Depth: elements are examined down to six levels below the top-level element.
+  for (auto [levels, found] : {std::pair{6, true}, {7, false}}) {
+    sim::Machine m;
+    auto app = AppWithBar(m.world(), {Chain(levels)});
+    EXPECT_EQ(HasWidth(ReadBar(m, app->pid).buttons, 13), found) << levels << " levels";
+  }
+  // The cap: a walk stops once it holds 400 buttons.
+  for (auto [count, kept] : {std::pair{399, 399}, {400, 400}, {401, 400}}) {
+    sim::Machine m;
+    std::vector<ElementPtr> tiny;
+    for (int i = 0; i < count; ++i)
+      tiny.push_back(Make(ElementKind::Button, CGRect(1 + 2 * i, 0, 2, 30)));
+    // The group is too high to be a button itself.
+    auto app = AppWithBar(m.world(), {Make(ElementKind::Group, CGRect(0, 0, 835, 37), tiny)});
+    EXPECT_EQ(ReadBar(m, app->pid).buttons.size(), static_cast<std::size_t>(kept)) << count;
+  }
+  // The edges: 4 points past either end of the bar, 6 points above the bar's height.
+  struct Edge {
+    CGRect frame;
+    bool button;
+  };
+  for (const Edge& e : {Edge{CGRect(-4, 0, 50, 30), true}, Edge{CGRect(-4.5, 0, 50, 30), false},
+                        Edge{CGRect(1039, 0, 50, 30), true}, Edge{CGRect(1039.5, 0, 50, 30), false},
+                        Edge{CGRect(100, -6, 50, 36), true}, Edge{CGRect(100, -6.5, 50, 30), false},
+                        Edge{CGRect(100, 0, 50, 36), true}, Edge{CGRect(100, 0, 50, 37), false},
+                        Edge{CGRect(100, 30, 50, 6), true}, Edge{CGRect(100, 30.5, 50, 6), false},
+                        Edge{CGRect(100, 0, 0, 30), false}}) {
+    sim::Machine m;
+    auto app = AppWithBar(m.world(), {Make(ElementKind::Button, e.frame)}, CGRect(0, 0, 1085, 30));
+    Read r = ReadBar(m, app->pid, 0, 1086);
+    EXPECT_EQ(r.buttons == std::vector<CGRect>{e.frame}, e.button) << NSStringFromRect(e.frame);
+  }
+}
+
+TEST(FrameCollection, FortyChildrenAreAllReadAndFortyOneAreBisected) {
+  // All children but the last lie left of the bar; the last is a button on it.
+  for (int count : {40, 41}) {
+    sim::Machine m;
+    std::vector<ElementPtr> children;
+    for (int i = 0; i < count - 1; ++i)
+      children.push_back(Make(ElementKind::Button, CGRect(-2000 + 20 * i, 0, 20, 30)));
+    children.push_back(Make(ElementKind::Button, CGRect(500, 0, 20, 30)));
+    auto app = AppWithBar(m.world(), {Make(ElementKind::Group, CGRect(0, 0, 835, 37), children)});
+    Read r = ReadBar(m, app->pid);
+    SCOPED_TRACE(count);
+    EXPECT_EQ(r.buttons, std::vector<CGRect>{CGRect(500, 0, 20, 30)});
+    // The children run past the bar's left end: the group is a list.
+    EXPECT_EQ(r.lists, std::vector<CGRect>{CGRect(0, 0, 835, 37)});
+    // Forty are each read (2 requests a frame); of forty-one only the first, the last
+    // and the probes of the two searches.
+    if (count == 40)
+      EXPECT_GT(r.requests, 80u);
+    else
+      EXPECT_LT(r.requests, 40u);
+  }
+}
+
+TEST(FrameCollection, AListsItemsCountOnlyInsideTheListsOwnFrame) {
+  // A scrubber from x = 224 to 604 with 72-point items 4 apart, scrolled by `offset`,
+  // beside a slider: items scrolled past the scrubber's edge lie under the slider.
+  struct Case {
+    const char* what;
+    double offset;
+    std::vector<double> itemXs;  // the minX of the items that are buttons
+  };
+  const Case cases[] = {
+      {"item 4 ends at 600, item 5 crosses the right edge", 0, {224, 300, 376, 452, 528}},
+      {"item 5 ends 4 points past the right edge", 68, {232, 308, 384, 460, 536}},
+      {"item 5 ends 4.5 points past the right edge", 67.5, {232.5, 308.5, 384.5, 460.5}},
+      {"item 1 starts 4 points before the left edge", 80, {220, 296, 372, 448, 524}},
+      {"item 1 starts 4.5 points before the left edge", 80.5, {295.5, 371.5, 447.5, 523.5}},
+  };
+  // Lists whose accessibility lists every item and lists that list only those on
+  // screen (the items cut by the scrubber's edges among them) give the same buttons.
+  for (bool visibleOnly : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (visibleOnly ? ", items on screen listed" : ""));
+      sim::Machine m;
+      auto scrubber = Make(ElementKind::Scrubber, CGRect(224, 0, 380, 30));
+      scrubber->itemCount = 480;
+      scrubber->itemWidth = 72;
+      scrubber->itemGap = 4;
+      scrubber->offset = c.offset;
+      scrubber->listsVisibleOnly = visibleOnly;
+      auto slider = Make(ElementKind::Slider, CGRect(612, 0, 215, 30));
+      auto app = AppWithBar(m.world(), {scrubber, slider});
+      Read r = ReadBar(m, app->pid);
+      std::vector<double> items;
+      for (const auto& b : r.buttons)
+        if (b.width() == 72) items.push_back(b.minX());
+      EXPECT_EQ(items, c.itemXs);
+      EXPECT_EQ(r.lists, std::vector<CGRect>{CGRect(224, 0, 380, 30)});
+    }
+  // Without a scroll role the children of a group count wherever they are on the bar.
+  sim::Machine m;
+  auto app = AppWithBar(m.world(), {Make(ElementKind::Group, CGRect(100, 0, 100, 30),
+                                         {Make(ElementKind::Button, CGRect(300, 0, 50, 30))})});
+  EXPECT_EQ(ReadBar(m, app->pid).buttons,
+            (std::vector<CGRect>{CGRect(100, 0, 100, 30), CGRect(300, 0, 50, 30)}));
+}
+
+TEST(FrameCollection, APressBesideAScrubberIsNotMovedOntoAnItemHiddenUnderTheSlider) {
+  sim::Machine m;
+  auto scrubber = Make(ElementKind::Scrubber, CGRect(224, 0, 380, 30));
+  scrubber->itemCount = 480;
+  scrubber->itemWidth = 72;
+  scrubber->itemGap = 4;
+  auto slider = Make(ElementKind::Slider, CGRect(612, 0, 215, 30));
+  slider->name = slider->title = "Volume";
+  slider->hasValue = true;
+  AppWithBar(m.world(), {scrubber, slider});
+  m.launch();
+  m.runUntil(0.5);
+  auto d = testing_support::Delegate();
+  // Item 6 of the scrubber would lie at 680 ... 752, centred at 716, under the slider.
+  m.at(1, [&] { d->enterBarAtX(720); });
+  m.runUntil(2);
+  ASSERT_TRUE(d->buttonFrames);
+  m.at(2, [&] {
+    d->pressTouch();
+    d->releaseTouch();
+  });
+  m.runUntil(3);
+  ASSERT_FALSE(m.world().bar.received.empty());
+  EXPECT_EQ(m.world().bar.received.front().x, 720);
+  EXPECT_EQ(m.world().bar.received.front().target, "Player Slider “Volume”");
+}
+
+TEST(FrameCollection, AnUnansweringBarCostsTheWalkItsMessagingTimeoutOnce) {
+  sim::Machine m;
+  auto app = AppWithBar(m.world(), {Make(ElementKind::Button, CGRect(10, 0, 60, 30))});
+  app->unresponsive = true;
+  double took = -1;
+  m.at(0.5, [&] {
+    std::vector<CGRect> lists;
+    const double start = CFAbsoluteTimeGetCurrent();
+    EXPECT_TRUE(BarButtonFrames(app->pid, lists, 1085, 30, 0, 1086).empty());
+    took = CFAbsoluteTimeGetCurrent() - start;
+  });
+  m.runUntil(2);
+  EXPECT_NEAR(took, 0.3, 1e-6);
 }
 
 TEST(FrameCollection, TopLevelElementsOutsideTheWidthLimitsAreNotWalked) {
@@ -155,6 +367,26 @@ TEST(FrameCollection, TreeHelpersFindTheFirstButtonAndDescribeTheTree) {
   m.runUntil(1);
 }
 
+TEST(FrameCollection, TreeHelpersGoFourLevelsBelowTheElementTheyStartAt) {
+  for (auto [levels, reached] : {std::pair{4, true}, {5, false}}) {
+    sim::Machine m;
+    auto app = AppWithBar(m.world(), {Chain(levels)});
+    m.at(0.5, [&, levels = levels, reached = reached] {
+      CFTypeRef tops;
+      ASSERT_EQ(AXUIElementCopyAttributeValue(AXUIElementCreateApplication(app->pid),
+                                              "AXFunctionRowTopLevelElements", &tops),
+                kAXErrorSuccess);
+      AXUIElementRef top = tops->at(0)->elementValue();
+      SCOPED_TRACE(levels);
+      EXPECT_EQ(static_cast<bool>(FirstButton(top, 0)), reached);
+      std::string text;
+      DescribeElement(top, 0, text);
+      EXPECT_EQ(text.find("AXButton (null) 20 13;") != std::string::npos, reached) << text;
+    });
+    m.runUntil(1);
+  }
+}
+
 TEST(FrameCollection, TheLiveScanFillsTheFramesUnlessATouchBegan) {
   for (bool touch : {false, true}) {
     sim::Machine m;
@@ -179,6 +411,31 @@ TEST(FrameCollection, TheLiveScanFillsTheFramesUnlessATouchBegan) {
       EXPECT_EQ((*d->buttonFrames)[0], CGRect(10, 0, 80, 30));
       EXPECT_EQ((*d->buttonFrames)[1], CGRect(100, 0, 80, 30));
       EXPECT_GT(d->buttonFrames->size(), 2u);
+    }
+  }
+}
+
+TEST(FrameCollection, TheLiveScanSkipsABarAsWideAsTheTouchBarBesideTheControlStrip) {
+  for (auto mode : {sim::PresentationMode::AppWithControlStrip, sim::PresentationMode::App}) {
+    const bool strip = mode == sim::PresentationMode::AppWithControlStrip;
+    SCOPED_TRACE(strip ? "Control Strip shown" : "no Control Strip");
+    sim::Machine m;
+    m.world().bar.mode = mode;
+    AppWithBar(m.world(), {Make(ElementKind::Button, CGRect(10, 0, 60, 30))},
+               CGRect(0, 0, 1085, 30));
+    m.launch();
+    m.runUntil(0.5);
+    auto d = testing_support::Delegate();
+    m.at(1, [&] { d->showLive(); });
+    m.runUntil(2);
+    ASSERT_TRUE(d->buttonFrames);
+    const auto& frames = *d->buttonFrames;
+    if (strip) {
+      // Only the Control Strip's own buttons.
+      EXPECT_FALSE(frames.empty());
+      EXPECT_EQ(std::count(frames.begin(), frames.end(), CGRect(10, 0, 60, 30)), 0);
+    } else {
+      EXPECT_EQ(frames, std::vector<CGRect>{CGRect(10, 0, 60, 30)});
     }
   }
 }

@@ -91,7 +91,7 @@ TEST(PointerGeometry, TheBuiltInScreenIsFoundAmongOthers) {
   sim::Machine m;
   auto& screens = m.world().screens;
   screens[0].builtin = false;  // an external display is the primary screen
-  screens.push_back(sim::Screen{CGRect(1440, -200, 1512, 982), 7, true, CGSize{302, 196}});
+  screens.push_back(sim::Screen{CGRect(1440, -200, 1512, 982), 7, true, CGSize{302, 196}, {}});
   m.launch();
   std::shared_ptr<NSScreen> found;
   m.at(0.1, [&] { found = Delegate()->builtInScreen(); });

@@ -962,6 +962,78 @@ TEST(ScenarioBuiltIn, TheMacBookHasWhatTheDemoNeeds) {
   }
 }
 
+// The shipped timer scenario: a cover over another application's full-width bar, a
+// click through it, the live surface verified, the bar's sleep and the idle leave.
+TEST(ScenarioBuiltIn, TheTimerScenarioShowsTheCoverTheLiveSurfaceAndTheSleep) {
+  const fs::path dir = fs::path(MIRELO_SOURCE_DIR) / "scenarios";
+  Rig rig(ReadText(dir / "timer.json"));
+  rig.machine->launch();
+  rig.run(ReadText(dir / "timer-script.json"), 12);
+  const auto log = rig.machine->logLines();
+  const auto& transcript = rig.world().transcript;
+  auto logAt = [&](const std::string& piece) {
+    std::istringstream in(rig.machine->log());
+    std::string line;
+    while (std::getline(in, line))
+      if (line.find(piece) != std::string::npos) return std::stod(line) - 788950800.0;
+    return -1.0;
+  };
+
+  // The cover's frames: the timer's full-height buttons and list items showing at least
+  // 16 points of their width (the list cuts its last one).
+  auto timer = rig.world().appByName("Timer");
+  std::size_t wide = 0;
+  for (const auto& e : timer->modalBar->children) {
+    if (e->kind == sim::ElementKind::Button) wide += e->frame.width() >= 16;
+    for (long i = 0; i < e->itemCount; ++i) {
+      const CGRect shown = e->itemFrame(i).intersection(e->frame);
+      wide += !shown.isEmpty() && shown.width() >= 16;
+    }
+  }
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "cover shown, " + std::to_string(wide) + " frames from the picture"),
+            2);
+  // The click went through the cover to the centre of the Start button.
+  EXPECT_TRUE(transcript.contains("posted touch down at x=170.0 on Timer Button “Start”"));
+  EXPECT_TRUE(transcript.contains("Timer: “Start” fired"));
+  // The live surface once the timer's bar went, confirmed within 1.5 s.
+  const double live = std::stod(transcript.matching("Mirelo presented bar “cursor”")[0]);
+  EXPECT_GT(logAt("beacon confirmed"), live);
+  EXPECT_LE(logAt("beacon confirmed") - live, 1.5);
+  // Asleep and awake, with the notice above the bottom of the screen meanwhile.
+  EXPECT_EQ(
+      std::count(log.begin(), log.end(),
+                 "the Touch Bar has gone to sleep; it ignores touches until a key is pressed"),
+      1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "the Touch Bar is awake again"), 1);
+  EXPECT_TRUE(
+      transcript.contains(", 102}, {345, 32}} level 1000, ignores the mouse showing “Touch Bar "
+                          "已休眠，按一下键盘任意键（如 "
+                          "Shift）唤醒”"));
+  // Eight seconds after the last touch the pointer leaves.
+  const double touched = std::stod(transcript.matching("posted touch up")[0]);
+  EXPECT_GT(logAt("leave bar") - touched, 8);
+  EXPECT_LE(logAt("leave bar") - touched, 8.15);
+
+  // The film: the cover and the live surface carry the beacon, the sleeping bar is dark.
+  const auto& film = rig.world().film;
+  ASSERT_EQ(film.size(), 6u);
+  EXPECT_EQ(film[0].label, "cover with the pointer");
+  EXPECT_EQ(film[2].label, "live surface");
+  EXPECT_EQ(film[3].label, "asleep");
+  for (int i : {0, 1, 2, 4}) {
+    const auto& picture = *film[i].picture;
+    const CGColor beacon = picture.colorAt(1, 58);
+    EXPECT_TRUE(beacon.green > 0.04 && beacon.green < 0.25 && beacon.red == 0) << film[i].label;
+  }
+  bool dark = true;
+  for (int x = 0; x < 2170; x += 7)
+    dark = dark && film[3].picture->colorAt(x, 30) == CGColor::black();
+  EXPECT_TRUE(dark);
+  EXPECT_NE(film[5].picture->colorAt(1, 58), film[2].picture->colorAt(1, 58))
+      << "no beacon once the pointer left";
+}
+
 // The fenced examples of docs/scenarios.md: tag ("world" or "script"), name and text.
 struct Example {
   std::string tag, name, text;

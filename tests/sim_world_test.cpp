@@ -369,6 +369,86 @@ TEST(SimAccessibility, AListOfAHundredThousandItemsIsReadWithoutBuildingThem) {
   });
 }
 
+TEST(SimAccessibility, AListMayListOnlyTheItemsOnScreen) {
+  // The scrubber spans 200 ... 600 with items every 80 points; scrolled by 130 points,
+  // item 1 (at 150 ... 220) is cut by its left edge and item 6 (at 550 ... 620) by its
+  // right one.
+  for (bool visibleOnly : {false, true}) {
+    SCOPED_TRACE(visibleOnly ? "items on screen" : "every item");
+    PlayerWorld p;
+    p.scrubber->offset = 130;
+    p.scrubber->listsVisibleOnly = visibleOnly;
+    std::vector<std::string> titles;
+    long count = 0;
+    p.onMain([&] {
+      auto app = AXUIElementCreateApplication(p.player->pid);
+      CFTypeRef tops, children, items;
+      AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &tops);
+      AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children);
+      AXUIElementCopyAttributeValue(children->at(1)->elementValue(), "AXChildren", &items);
+      count = CFArrayGetCount(items);
+      for (long i : {0L, count - 1}) {
+        CFTypeRef title;
+        AXUIElementCopyAttributeValue(items->at(i)->elementValue(), "AXTitle", &title);
+        titles.push_back(title->text());
+      }
+    });
+    if (visibleOnly) {
+      EXPECT_EQ(count, 6);
+      EXPECT_EQ(titles, (std::vector<std::string>{"Item 2", "Item 7"}));
+    } else {
+      EXPECT_EQ(count, 100000);
+      EXPECT_EQ(titles, (std::vector<std::string>{"Item 1", "Item 100000"}));
+    }
+  }
+  // Children that are not generated are filtered the same way.
+  PlayerWorld p;
+  auto area = Make(ElementKind::ScrollArea, CGRect(100, 0, 200, 30), "",
+                   {Make(ElementKind::Button, CGRect(100, 0, 90, 30), "A"),
+                    Make(ElementKind::Button, CGRect(200, 0, 90, 30), "B"),
+                    Make(ElementKind::Button, CGRect(300, 0, 90, 30), "C")});
+  area->offset = 95;
+  area->listsVisibleOnly = true;
+  p.player->bar->children = {area};
+  std::vector<std::string> titles;
+  p.onMain([&] {
+    CFTypeRef tops, children, items;
+    AXUIElementCopyAttributeValue(AXUIElementCreateApplication(p.player->pid),
+                                  "AXFunctionRowTopLevelElements", &tops);
+    AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children);
+    AXUIElementCopyAttributeValue(children->at(0)->elementValue(), "AXChildren", &items);
+    for (long i = 0; i < CFArrayGetCount(items); ++i) {
+      CFTypeRef title;
+      AXUIElementCopyAttributeValue(items->at(i)->elementValue(), "AXTitle", &title);
+      titles.push_back(title->text());
+    }
+  });
+  // A lies at 5 ... 95, left of the area; B and C overlap it.
+  EXPECT_EQ(titles, (std::vector<std::string>{"B", "C"}));
+}
+
+TEST(SimAccessibility, ReadsAreCountedByAttributeAndUnansweredOnesAreNoted) {
+  PlayerWorld p;
+  p.onMain([&] {
+    auto app = AXUIElementCreateApplication(p.player->pid);
+    CFTypeRef tops, value;
+    AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &tops);
+    AXUIElementRef top = tops->at(0)->elementValue();
+    AXUIElementCopyAttributeValue(top, "AXPosition", &value);
+    AXUIElementCopyAttributeValue(top, "AXPosition", &value);
+    AXUIElementCopyAttributeValue(top, "AXSize", &value);
+    p.player->unresponsive = true;
+    AXUIElementSetMessagingTimeout(app, 0.3f);
+    AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &value);
+  });
+  const auto& reads = p.m.world().accessibilityReads;
+  EXPECT_EQ(reads.at("AXFunctionRowTopLevelElements"), 2u);
+  EXPECT_EQ(reads.at("AXPosition"), 2u);
+  EXPECT_EQ(reads.at("AXSize"), 1u);
+  EXPECT_EQ(p.m.transcript().matching("did not answer").size(), 1u);
+  EXPECT_TRUE(p.m.transcript().contains("Player did not answer accessibility within 0.30 s"));
+}
+
 TEST(SimAccessibility, PressingAButtonThroughAccessibilityFiresIt) {
   PlayerWorld p;
   AXError result = kAXErrorFailure;
@@ -467,6 +547,61 @@ TEST(SimCapture, ATerminatedCaptureWritesNoFileAndFails) {
   EXPECT_NE(status, 0);
   EXPECT_EQ(task->terminationReason(), NSTaskTerminationReason::UncaughtSignal);
   EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(SimCapture, TheToolCanBeMadeToFailOrToWriteNoPicture) {
+  struct Case {
+    sim::CaptureResult result;
+    int status;
+    bool file, picture;
+  };
+  for (const Case& c : {Case{sim::CaptureResult::Picture, 0, true, true},
+                        Case{sim::CaptureResult::Fails, 1, false, false},
+                        Case{sim::CaptureResult::Unreadable, 0, true, false}}) {
+    SCOPED_TRACE(sim::CaptureResultName(c.result));
+    PlayerWorld p;
+    std::string file = p.m.world().home.string() + "/tmp/bar.png";
+    int status = -1;
+    p.m.at(0.1, [&] {
+      p.m.world().setCaptureResult(c.result);
+      DispatchGlobalAsync(DispatchQoS::UserInitiated, [&] {
+        NSTask task;
+        task.launchPath = "/usr/sbin/screencapture";
+        task.arguments = {"-b", "-x", file};
+        task.launch();
+        task.waitUntilExit();
+        status = task.terminationStatus();
+      });
+    });
+    p.m.runUntil(1);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(std::filesystem::exists(file), c.file);
+    EXPECT_EQ(static_cast<bool>(NSBitmapImageRep::imageRepWithContentsOfFile(file)), c.picture);
+  }
+}
+
+TEST(SimCapture, AnAnimatingButtonChangesEveryPictureUntilItRests) {
+  PlayerWorld p;
+  p.play->animates = 0.5;
+  std::vector<std::shared_ptr<NSBitmapImageRep>> pictures;
+  auto take = [&] { pictures.push_back(p.m.world().picture()); };
+  p.m.at(0.1, take);
+  p.m.at(0.2, [&] {
+    p.m.world().bar.touch(1, kDFRFingerDown, 40);
+    p.m.world().bar.touch(1, kDFRFingerUp, 40);
+  });
+  for (double t : {0.3, 0.4, 0.8, 0.9})
+    p.m.at(t, take);
+  p.m.runUntil(1);
+  ASSERT_EQ(pictures.size(), 5u);
+  auto same = [](const auto& a, const auto& b) {
+    return a->byteCount() == b->byteCount() &&
+           std::equal(a->bitmapData(), a->bitmapData() + a->byteCount(), b->bitmapData());
+  };
+  EXPECT_FALSE(same(pictures[1], pictures[2])) << "animating";
+  EXPECT_FALSE(same(pictures[0], pictures[1]));
+  EXPECT_TRUE(same(pictures[3], pictures[4])) << "at rest again";
+  EXPECT_TRUE(same(pictures[0], pictures[4]));
 }
 
 TEST(SimCapture, UnknownToolsFailToLaunch) {

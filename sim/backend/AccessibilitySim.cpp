@@ -3,6 +3,7 @@
 // application that does not answer makes the request fail when its timeout runs out.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/Accessibility.h"
 #include "platform/Dispatch.h"
@@ -72,6 +73,9 @@ sim::SimAppPtr Ask(const AXUIElementRef& e, AXError* error) {
   if (app->unresponsive) {
     double timeout = e->timeout > 0 ? e->timeout : kDefaultTimeout;
     w.kernel.spend(sim::SecondsToNanos(timeout));
+    char waited[96];
+    std::snprintf(waited, sizeof waited, " did not answer accessibility within %.2f s", timeout);
+    w.transcript.add(app->name + waited);
     *error = kAXErrorCannotComplete;
     return nullptr;
   }
@@ -98,18 +102,42 @@ std::vector<ElementPtr> TopLevelElements(const sim::SimApp& app) {
   return out;
 }
 
+// The element's own x range overlaps [minX, maxX).
+bool Overlaps(const Element& n, double minX, double maxX) {
+  return maxX > n.frame.minX() && minX < n.frame.maxX();
+}
+
 CFTypeRef ChildrenOf(const AXUIElementRef& e) {
   const ElementPtr& n = e->node;
   if (n->itemCount > 0) {
     // Items keep the list's own scrollers: itemFrame already applies the list's offset.
     AXUIElementRef parent = e;
-    return CFValue::generatedArray(n->itemCount, [parent](long i) {
-      return CFValue::element(Child(parent, parent->node, i));
+    long first = 0, count = n->itemCount;
+    const double pitch = n->itemWidth + n->itemGap;
+    if (n->listsVisibleOnly && pitch > 0) {
+      // The items that overlap the list's frame, found by arithmetic.
+      const double into = n->offset - n->itemStart;
+      first = std::clamp(static_cast<long>(std::floor((into - n->itemWidth) / pitch)) + 1, 0L,
+                         n->itemCount);
+      long end = std::clamp(static_cast<long>(std::ceil((into + n->frame.width()) / pitch)), first,
+                            n->itemCount);
+      while (first < end && !Overlaps(*n, n->itemFrame(first).minX(), n->itemFrame(first).maxX()))
+        ++first;
+      while (end > first &&
+             !Overlaps(*n, n->itemFrame(end - 1).minX(), n->itemFrame(end - 1).maxX()))
+        --end;
+      count = end - first;
+    }
+    return CFValue::generatedArray(count, [parent, first](long i) {
+      return CFValue::element(Child(parent, parent->node, first + i));
     });
   }
   std::vector<CFTypeRef> values;
-  for (const auto& c : n->children)
+  for (const auto& c : n->children) {
+    const CGRect f = n->childFrame(*c);
+    if (n->listsVisibleOnly && !Overlaps(*n, f.minX(), f.maxX())) continue;
     values.push_back(CFValue::element(Descendant(e, c)));
+  }
   return CFValue::array(std::move(values));
 }
 
@@ -201,8 +229,9 @@ AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::
   if (!value) return kAXErrorIllegalArgument;
   *value = nullptr;
   World& w = World::current();
+  ++w.accessibilityReads[attribute];
   if (w.recordsAccessibilityReads && element)
-    w.accessibilityReads.push_back({element->pid, element->node.get(), element->item, attribute});
+    w.accessibilityReadLog.push_back({element->pid, element->node.get(), element->item, attribute});
   AXError error;
   auto app = Ask(element, &error);
   if (!app) return error;
@@ -286,7 +315,7 @@ AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::strin
     return kAXErrorSuccess;
   }
   if (action != "AXPress") return kAXErrorSuccess;
-  n.fired++;
+  n.fire(w.kernel.mediaSeconds());
   if (n.kind == ElementKind::DisclosureTriangle) {
     n.value = n.value > 0.5 ? 0 : 1;
     n.hasValue = true;

@@ -19,6 +19,15 @@ std::string WindowName(NSWindow& window) {
   if (dynamic_cast<NSPanel*>(&window)) return "panel";
   return window.role();
 }
+
+// The texts of the labels a view tree shows, quoted, in tree order.
+void LabelTexts(const NSView& view, std::string& out) {
+  if (view.isHidden()) return;
+  if (auto* label = dynamic_cast<const NSTextField*>(&view))
+    out += (out.empty() ? " showing “" : ", “") + label->stringValue() + "”";
+  for (const auto& sub : view.subviews())
+    if (sub) LabelTexts(*sub, out);
+}
 }  // namespace
 
 namespace sim {
@@ -44,7 +53,9 @@ void SimBackend::windowOrderedFront(NSWindow& window) {
   std::snprintf(buf, sizeof buf, " %s level %lld%s", NSStringFromRect(window.frame()).c_str(),
                 static_cast<long long>(window.level()),
                 window.ignoresMouseEvents() ? ", ignores the mouse" : "");
-  w.transcript.add("Mirelo ordered a " + WindowName(window) + " front" + buf);
+  std::string texts;
+  if (window.contentView()) LabelTexts(*window.contentView(), texts);
+  w.transcript.add("Mirelo ordered a " + WindowName(window) + " front" + buf + texts);
 }
 
 void SimBackend::windowOrderedOut(NSWindow& window) {

@@ -37,6 +37,10 @@ constexpr CGColor kButtonPressedGrey = CGColor::white(0.50);
 constexpr CGColor kFunctionKeyGrey = CGColor::white(0.20);
 constexpr CGColor kTrackGrey = CGColor::white(0.45);
 constexpr CGColor kWhite = CGColor::white(1);
+// An animating element: a light band this wide sweeps across it at this speed.
+constexpr CGColor kSweep = CGColor::white(0.6);
+constexpr double kSweepWidth = 6;
+constexpr double kSweepSpeed = 240;  // points a second
 constexpr double kLabelSize = 14;
 constexpr double kSymbolSize = 18;
 constexpr double kFunctionKeyGap = 4;
@@ -69,6 +73,7 @@ void DrawBarButton(cairo_t* cr, const CGRect& f, const std::string& label,
 
 struct ElementPainter {
   cairo_t* cr;
+  double mediaTime = 0;  // the moment drawn
 
   static const std::string& Label(const Element& e) {
     return e.title.empty() ? e.description : e.title;
@@ -91,6 +96,7 @@ struct ElementPainter {
         return;
       case ElementKind::Button:
         DrawBarButton(cr, f, Label(e), e.symbol);
+        if (mediaTime < e.animatingUntil) drawSweep(f);
         break;
       case ElementKind::DisclosureTriangle:
         drawDisclosure(e, f);
@@ -145,6 +151,16 @@ struct ElementPainter {
     double childShift = shift - e.offset;
     for (const auto& c : e.children)
       if (c) draw(*c, c->frame.offsetBy(childShift, 0), childShift, visMin, visMax);
+    cairo_restore(cr);
+  }
+
+  // The band of an animating element, where the moment puts it.
+  void drawSweep(const CGRect& f) {
+    if (f.width() <= 0) return;
+    const double x = f.minX() + std::fmod(mediaTime * kSweepSpeed, f.width());
+    cairo_save(cr);
+    ClipRect(cr, f);
+    FillRect(cr, CGRect(x, f.minY(), kSweepWidth, f.height()), kSweep);
     cairo_restore(cr);
   }
 
@@ -485,7 +501,7 @@ std::shared_ptr<NSBitmapImageRep> DrawBarScene(const BarScene& scene) {
       switch (layer.kind) {
         case SceneLayer::Kind::Elements:
           if (layer.root) {
-            ElementPainter painter{cr};
+            ElementPainter painter{cr, scene.mediaTime};
             painter.draw(*layer.root, layer.root->frame, 0, region.minX(), region.maxX());
           }
           break;

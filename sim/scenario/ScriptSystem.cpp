@@ -1,6 +1,7 @@
 // Script actions of the machine itself: the bar sleeping and waking, the Control
 // Strip restarting, the presentation mode, other applications' preferences,
-// accessibility trust, and Mirelo's own user defaults changed from outside.
+// accessibility trust, the screen-capture tool's answer, and Mirelo's own user
+// defaults changed from outside.
 #include "Machine.h"
 #include "scenario/ScriptActions.h"
 #include "world/PlistJson.h"
@@ -24,6 +25,10 @@ struct Preference : Timed {
 
 struct Trust : Timed {
   bool trusted = true;
+};
+
+struct Capture : Timed {
+  CaptureResult result = CaptureResult::Picture;
 };
 
 struct DefaultsChange : Timed {
@@ -86,6 +91,16 @@ std::vector<ScriptAction> SystemActions() {
             return t;
           },
           [](ScriptRun& run, const Trust& t, std::size_t) { run.world.setTrusted(t.trusted); }),
+      MakeAction(
+          "capture", {},
+          [](StepReader& r) {
+            Capture c;
+            c.result = *CaptureResultNamed(r.value().oneOf({"picture", "fails", "unreadable"}));
+            return c;
+          },
+          [](ScriptRun& run, const Capture& c, std::size_t) {
+            run.world.setCaptureResult(c.result);
+          }),
       MakeAction(
           "defaults", {},
           [](StepReader& r) {

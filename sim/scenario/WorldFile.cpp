@@ -86,8 +86,10 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
                   "itemTitlePrefix",
                   "offset",
                   "ignoresStrokes",
+                  "visibleItemsOnly",
                   "value",
-                  "actions"});
+                  "actions",
+                  "animates"});
   auto e = std::make_shared<Element>();
   if (n.has("kind")) {
     e->kind = ReadKind(n["kind"]);
@@ -138,7 +140,7 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
 
   const bool scrollable = IsScrollable(e->kind);
   for (const char* key : {"itemCount", "itemWidth", "itemGap", "itemStart", "itemTitlePrefix",
-                          "offset", "ignoresStrokes"})
+                          "offset", "ignoresStrokes", "visibleItemsOnly"})
     if (n.has(key) && !scrollable)
       n[key].fail("only scrubbers, scroll areas, lists and collections have items");
   if (scrollable) {
@@ -154,6 +156,11 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
     e->itemStart = n.nonNegative("itemStart", 0);
     e->itemTitlePrefix = n.string("itemTitlePrefix", e->itemTitlePrefix);
     e->ignoresStrokes = n.boolean("ignoresStrokes", false);
+    e->listsVisibleOnly = n.boolean("visibleItemsOnly", false);
+  }
+  if (n.has("animates")) {
+    if (e->kind != ElementKind::Button) n["animates"].fail("only buttons animate");
+    e->animates = n["animates"].seconds();
   }
 
   if (n.has("value")) {
@@ -458,9 +465,9 @@ AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
 
 WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
   Node root(document, file);
-  root.expectObject({"description", "screens", "pointer", "bar", "trusted", "costs", "loginItem",
-                     "preferences", "defaults", "environment", "apps", "installedApps", "dock",
-                     "links"});
+  root.expectObject({"description", "screens", "pointer", "bar", "trusted", "costs", "capture",
+                     "loginItem", "preferences", "defaults", "environment", "apps", "installedApps",
+                     "dock", "links"});
   WorldSpec entry;
   entry.file = file;
   if (root.has("description")) root["description"].string();
@@ -505,7 +512,7 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
       entry.screens.push_back(screen);
     }
   } else {
-    entry.screens.push_back(Screen{CGRect(0, 0, 1440, 900), 1, true, CGSize{286, 179}});
+    entry.screens.push_back(Screen{CGRect(0, 0, 1440, 900), 1, true, CGSize{286, 179}, {}});
   }
   if (root.has("pointer")) {
     Node p = root["pointer"];
@@ -561,6 +568,8 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
     entry.costs.capture = c.seconds("capture", entry.costs.capture);
     entry.costs.toolRun = c.seconds("toolRun", entry.costs.toolRun);
   }
+  if (root.has("capture"))
+    entry.capture = *CaptureResultNamed(root["capture"].oneOf({"picture", "fails", "unreadable"}));
   if (root.has("loginItem")) {
     Node l = root["loginItem"];
     l.expectObject({"status", "onRegister", "onUnregister", "errorText"});
@@ -743,6 +752,7 @@ void ApplyWorld(const WorldSpec& entry, Machine& machine) {
   w.bar.settings() = entry.bar;
   w.trusted = entry.trusted;
   w.costs = entry.costs;
+  w.captureResult = entry.capture;
   w.loginItem = entry.loginItem;
   // The presentation mode among them: the reader made it agree with the bar's.
   for (const auto& [appID, prefs] : entry.preferences)

@@ -46,6 +46,7 @@ struct WorldSpec {
 
   bool trusted = true;
   Costs costs;
+  CaptureResult capture = CaptureResult::Picture;
   LoginItemWorld loginItem;
   std::map<std::string, PlistDict> preferences;  // "${HOME}" not yet replaced
   PlistDict defaults;                            // the program's stored user defaults

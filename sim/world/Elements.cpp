@@ -59,6 +59,11 @@ CGRect Element::itemFrame(long i) const {
   return CGRect(x, frame.minY(), itemWidth, frame.height());
 }
 
+void Element::fire(double now) {
+  ++fired;
+  if (animates > 0) animatingUntil = now + animates;
+}
+
 CGRect Element::childFrame(const Element& child) const {
   if (!IsScrollable(kind)) return child.frame;
   return child.frame.offsetBy(-offset, 0);

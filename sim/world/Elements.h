@@ -60,6 +60,9 @@ struct Element {
   std::string itemTitlePrefix = "Item ";
   double offset = 0;            // how far the content has moved left, in points
   bool ignoresStrokes = false;  // a list that does not follow fingers
+  // Accessibility lists only the children and items on screen (inside the element's
+  // frame), as lists that make their cells as they scroll in do; otherwise every one.
+  bool listsVisibleOnly = false;
 
   // Sliders: value in 0...1. Disclosure triangles: 0 or 1 (folded or open).
   double value = 0;
@@ -69,6 +72,14 @@ struct Element {
   std::vector<std::string> actions;
   // Times the element fired (a button lifted inside, or pressed through Accessibility).
   int fired = 0;
+  // After each firing the element animates for this long (seconds): a light band sweeps
+  // across it, so that no two pictures of it are alike until it rests.
+  double animates = 0;
+  // The media-clock time until which it animates now.
+  double animatingUntil = 0;
+
+  // It fired at this media-clock time.
+  void fire(double now);
 
   // The content's width: the items or children laid side by side.
   double contentWidth() const;

@@ -41,7 +41,8 @@ double ToolRun(const World& world, const std::vector<std::string>&) {
   return world.costs.toolRun;
 }
 
-// screencapture -b ... FILE: a picture of the Touch Bar as it shows at the end.
+// screencapture -b ... FILE: a picture of the Touch Bar as it shows at the end (or, as
+// the world says, a failure or a file that is no picture).
 void ScreenCapture(World& world, SimProcess& proc) {
   bool touchBar =
       std::find(proc.arguments.begin(), proc.arguments.end(), "-b") != proc.arguments.end();
@@ -49,10 +50,19 @@ void ScreenCapture(World& world, SimProcess& proc) {
     proc.status = 1;
     return;
   }
-  auto pic = world.picture();
-  auto png = pic ? pic->pngRepresentation() : std::nullopt;
+  if (world.captureResult == CaptureResult::Fails) {
+    proc.status = 1;
+    return;
+  }
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (world.captureResult == CaptureResult::Unreadable) {
+    const std::string text = "no picture";
+    bytes.emplace(text.begin(), text.end());
+  } else if (auto pic = world.picture()) {
+    bytes = pic->pngRepresentation();
+  }
   bool ok = false;
-  if (png) WriteFile(proc.arguments.back(), *png, &ok);
+  if (bytes) WriteFile(proc.arguments.back(), *bytes, &ok);
   proc.status = ok ? 0 : 1;
   if (ok) world.transcript.add("screencapture wrote " + proc.arguments.back());
 }

@@ -1,7 +1,7 @@
 // The world's settings and how the system reacts when they change: other
 // applications' preferences (the bar's presentation mode among them), the Control
-// Strip's restart, accessibility trust, and the program's own user defaults changed
-// from outside.
+// Strip's restart, accessibility trust, the screen-capture tool's answer, and the
+// program's own user defaults changed from outside.
 #include "platform/Notifications.h"
 #include "world/PlistJson.h"
 #include "world/World.h"
@@ -69,6 +69,21 @@ void World::setTrusted(bool value) {
   trusted = value;
   transcript.add(value ? "Mirelo is trusted for accessibility"
                        : "Mirelo is no longer trusted for accessibility");
+}
+
+void World::setCaptureResult(CaptureResult result) {
+  captureResult = result;
+  switch (result) {
+    case CaptureResult::Picture:
+      transcript.add("the screen-capture tool takes pictures");
+      break;
+    case CaptureResult::Fails:
+      transcript.add("the screen-capture tool fails");
+      break;
+    case CaptureResult::Unreadable:
+      transcript.add("the screen-capture tool writes files that are no pictures");
+      break;
+  }
 }
 
 void World::changeProgramDefaults(const std::map<std::string, std::optional<PlistValue>>& changes) {

@@ -540,7 +540,7 @@ void TouchBarServer::fingerUp(Finger& f) {
   if (t.hit.item >= 0) {
     CGRect now = e.itemFrame(t.hit.item);
     if (f.x >= now.minX() && f.x < now.maxX()) {
-      e.fired++;
+      e.fire(world_.kernel.mediaSeconds());
       world_.transcript.add(t.app->name + ": item " + std::to_string(t.hit.item) + " of " +
                             Quote(e.title.empty() ? e.name : e.title) + " tapped");
     }
@@ -548,7 +548,7 @@ void TouchBarServer::fingerUp(Finger& f) {
   }
   if (e.kind != ElementKind::Button && e.kind != ElementKind::DisclosureTriangle) return;
   if (!(f.x >= t.hit.frame.minX() && f.x < t.hit.frame.maxX())) return;
-  e.fired++;
+  e.fire(world_.kernel.mediaSeconds());
   if (e.kind == ElementKind::DisclosureTriangle) {
     e.value = e.value > 0.5 ? 0 : 1;
     e.hasValue = true;

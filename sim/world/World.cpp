@@ -62,6 +62,27 @@ const char* PresentationModeName(PresentationMode mode) {
   return "appWithControlStrip";
 }
 
+namespace {
+// The one mapping between capture results and their names.
+constexpr std::pair<CaptureResult, const char*> kCaptureResultNames[] = {
+    {CaptureResult::Picture, "picture"},
+    {CaptureResult::Fails, "fails"},
+    {CaptureResult::Unreadable, "unreadable"},
+};
+}  // namespace
+
+std::optional<CaptureResult> CaptureResultNamed(const std::string& name) {
+  for (const auto& [result, text] : kCaptureResultNames)
+    if (name == text) return result;
+  return std::nullopt;
+}
+
+const char* CaptureResultName(CaptureResult result) {
+  for (const auto& [r, text] : kCaptureResultNames)
+    if (r == result) return text;
+  return "picture";
+}
+
 // ---- the machine
 
 namespace {
@@ -93,7 +114,7 @@ World::World(Kernel& k, std::filesystem::path homeFolder)
   findLinksInHome();
   // The user last typed ten minutes before the run starts.
   input.lastKeyDown = input.lastFlagsChanged = kernel.referenceSeconds() - 600;
-  screens.push_back(Screen{CGRect(0, 0, 1440, 900), 1, true, CGSize{286, 179}});
+  screens.push_back(Screen{CGRect(0, 0, 1440, 900), 1, true, CGSize{286, 179}, {}});
 
   programApp = std::make_shared<SimApp>();
   programApp->pid = kProgramPid;

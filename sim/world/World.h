@@ -62,6 +62,14 @@ struct Costs {
   double toolRun = 0.02;             // other command-line tools
 };
 
+// What the screen-capture tool does when it runs to its end: write a picture of what
+// the bar shows, fail (exit status 1, no file), or write a file that is no picture.
+enum class CaptureResult { Picture, Fails, Unreadable };
+// The names world files and scripts give them ("picture", "fails", "unreadable"); none
+// for another name.
+std::optional<CaptureResult> CaptureResultNamed(const std::string& name);
+const char* CaptureResultName(CaptureResult result);
+
 struct Screen {
   CGRect frame;
   CGDirectDisplayID display = 1;
@@ -346,8 +354,11 @@ class World {
   Kernel& kernel;
   Transcript transcript;
   Costs costs;
-  // Accessibility requests the program made (answered or not).
+  CaptureResult captureResult = CaptureResult::Picture;
+  // Accessibility requests the program made (answered or not), and its attribute reads
+  // by attribute name.
   std::uint64_t accessibilityRequests = 0;
+  std::map<std::string, std::uint64_t> accessibilityReads;
   // Each attribute read, while `recordsAccessibilityReads` is on: the element (its
   // application and node, an item of a list) and the attribute.
   struct AccessibilityRead {
@@ -357,7 +368,7 @@ class World {
     std::string attribute;
   };
   bool recordsAccessibilityReads = false;
-  std::vector<AccessibilityRead> accessibilityReads;
+  std::vector<AccessibilityRead> accessibilityReadLog;
 
   // ---- machine
   std::vector<Screen> screens;
@@ -482,6 +493,8 @@ class World {
   // presentation mode the system's setting names now.
   void restartTouchBarAgent();
   void setTrusted(bool trusted);
+  // The screen-capture tool answers this way from its next run on.
+  void setCaptureResult(CaptureResult result);
   // Another process changes the program's own user defaults while it runs (a value
   // for each key; none removes it): they are stored, the running program reads them at
   // once and hears NSUserDefaultsDidChangeNotification, as from the platform.

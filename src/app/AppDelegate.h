@@ -102,8 +102,10 @@ class AppDelegate : public NSApplicationDelegate,
   // ---- frame collection, capture, refresh (barreading/)
   void scanLiveButtons();
   void prepareCover();
+  void scanForeignButtons();
   void refresh();
   void checkBarAwake();
+  std::vector<ProcessID> watchedBarApps();
   void verifySurface();
 
   // ---- wheel scrolling (scrolling/)

@@ -28,6 +28,7 @@ void ProcessState::reset() {
     log.file = nullptr;
   }
   scrollDistanceReported = 0;
+  brightnessClient.reset();
   savedWindowFrames.clear();
   renderedIcons.reset();
 }

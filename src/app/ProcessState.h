@@ -18,6 +18,7 @@
 #include "platform/Geometry.h"
 #include "platform/Image.h"
 #include "platform/Task.h"
+#include "platform/TouchBar.h"
 
 // The frame a window had before the Dock's fit button made it fill its screen.
 struct SavedWindowFrame {
@@ -50,6 +51,9 @@ struct ProcessState {
   // How many implausible wheel distances were logged.
   int scrollDistanceReported = 0;
 
+  // The Touch Bar's brightness client, made on first use (it may be none).
+  std::optional<DFRBrightnessClientRef> brightnessClient;
+
   // The Dock's fit button: windows' earlier frames, newest first (main thread only).
   std::vector<SavedWindowFrame> savedWindowFrames;
   // The Dock's icon pictures by key, made on first use and never evicted (main thread
@@ -57,8 +61,8 @@ struct ProcessState {
   std::unique_ptr<std::map<std::string, RenderedIcon>> renderedIcons;
 
   // Back to a process that has just started: no touch, no capture, no capture lock,
-  // no log file open (an open one is closed), nothing reported, no saved window frame and
-  // no rendered icon.
+  // no log file open (an open one is closed), nothing reported, no brightness client, no
+  // saved window frame and no rendered icon.
   void reset();
 };
 

@@ -14,8 +14,8 @@ struct StandIn {
 
 inline constexpr std::array kStandIns = {
     StandIn{"src/barreading", "Pending.cpp",
-            "no picture of the bar and no cover, no fitting of other applications' bars, no "
-            "verification of the surface, no watch on the bar's sleep"},
+            "no fitting of other applications' bars: a cover keeps the rough frames read from "
+            "its picture"},
     StandIn{"src/scrolling", "Pending.cpp",
             "the wheel scrolls nothing: no list is targeted, no finger strokes are posted"},
     StandIn{"src/arbitration", "Pending.cpp",

@@ -11,6 +11,15 @@ namespace {
 constexpr long kShortList = 40;
 // A walk stops once it holds more buttons than this.
 constexpr std::size_t kMaxButtons = 399;
+// How far an element may reach past the bar's ends, or an item past its list's edges,
+// and still be a button: items scrolled further across a list's edge lie under the
+// list's neighbours.
+constexpr double kEdgeTolerance = 4;
+// How far an element may reach below the bar, or be taller than it, and still be a
+// button.
+constexpr double kHeightTolerance = 6;
+// Children are walked into down to this depth below a top-level element.
+constexpr unsigned kDeepestWalk = 4;
 }  // namespace
 
 const std::set<std::string>& RoleScrolls::roles() {
@@ -53,12 +62,11 @@ long FirstWhere(const CFTypeRef& children, long lo, long n, Past past) {
   return lo;
 }
 
-}  // namespace
-
-bool CollectFrames(const AXUIElementRef& element, const std::optional<std::string>& role,
-                   unsigned depth, std::vector<CGRect>& buttons, std::vector<CGRect>& lists,
-                   double barWidth, double barHeight) {
-  bool isList = role && RoleScrolls::roles().count(*role) > 0;
+// Walks one element's children; `listFrame` is the element's frame when it has a
+// scroll role, so that only its items inside it count as buttons.
+bool Walk(const AXUIElementRef& element, bool isList, const std::optional<CGRect>& listFrame,
+          unsigned depth, std::vector<CGRect>& buttons, std::vector<CGRect>& lists, double barWidth,
+          double barHeight) {
   CFTypeRef children = CopyArrayAttribute(element, "AXChildren");
   if (!children) return isList;
   const long n = CFArrayGetCount(children);
@@ -66,7 +74,8 @@ bool CollectFrames(const AXUIElementRef& element, const std::optional<std::strin
   if (n > kShortList) {
     CGRect first = FrameOf(ElementAt(children, 0));
     CGRect last = FrameOf(ElementAt(children, n - 1));
-    if (first.minX() < -4 || last.maxX() > barWidth + 4) isList = true;  // runs past the bar
+    // The content runs past the bar.
+    if (first.minX() < -kEdgeTolerance || last.maxX() > barWidth + kEdgeTolerance) isList = true;
     start = FirstWhere(children, 0, n, [](const CGRect& f) { return f.maxX() > 0; });
     end = FirstWhere(children, start, n, [&](const CGRect& f) { return f.minX() >= barWidth; });
   }
@@ -76,27 +85,40 @@ bool CollectFrames(const AXUIElementRef& element, const std::optional<std::strin
     if (!child) continue;
     CGRect f = FrameOf(child);
     CGRect clip = f.intersection(CGRect(0, f.minY(), barWidth, f.height()));
-    bool button = f.width() > 0 && f.height() <= barHeight + 6 && f.minX() >= -4 &&
-                  f.maxX() <= barWidth + 4 && -6 <= f.minY() && f.minY() <= barHeight;
-    if (button) {
+    const bool onBar = f.width() > 0 && f.height() <= barHeight + kHeightTolerance &&
+                       f.minX() >= -kEdgeTolerance && f.maxX() <= barWidth + kEdgeTolerance &&
+                       -kHeightTolerance <= f.minY() && f.minY() <= barHeight;
+    const bool inList = !listFrame || (f.minX() >= listFrame->minX() - kEdgeTolerance &&
+                                       f.maxX() <= listFrame->maxX() + kEdgeTolerance);
+    if (onBar && inList) {
       buttons.push_back(f);
     } else {
       // A child wider than the bar makes its parent a list.
-      if (f.width() > 0 && (f.minX() < -4 || f.maxX() > barWidth + 4) &&
-          f.height() <= barHeight + 6)
+      if (f.width() > 0 && (f.minX() < -kEdgeTolerance || f.maxX() > barWidth + kEdgeTolerance) &&
+          f.height() <= barHeight + kHeightTolerance)
         isList = true;
       if (clip.isEmpty()) continue;
     }
-    if (depth <= 4) {
-      std::string childRole;
-      bool scroll = false;
-      std::optional<std::string> r;
-      if (HasRole(child, &childRole, scroll)) r = childRole;
-      if (CollectFrames(child, r, depth + 1, buttons, lists, barWidth, barHeight))
+    if (depth <= kDeepestWalk) {
+      bool scrolls = false;
+      HasRole(child, nullptr, scrolls);
+      if (Walk(child, scrolls, scrolls ? std::optional<CGRect>(f) : std::nullopt, depth + 1,
+               buttons, lists, barWidth, barHeight))
         lists.push_back(clip);
     }
   }
   return isList;
+}
+
+}  // namespace
+
+bool CollectFrames(const AXUIElementRef& element, const std::optional<std::string>& role,
+                   unsigned depth, std::vector<CGRect>& buttons, std::vector<CGRect>& lists,
+                   double barWidth, double barHeight) {
+  const bool scrolls = role && RoleScrolls::roles().count(*role) > 0;
+  std::optional<CGRect> listFrame;
+  if (scrolls) listFrame = FrameOf(element);
+  return Walk(element, scrolls, listFrame, depth, buttons, lists, barWidth, barHeight);
 }
 
 std::vector<CGRect> BarButtonFrames(ProcessID pid, std::vector<CGRect>& lists, double barWidth,

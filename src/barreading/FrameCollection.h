@@ -24,7 +24,8 @@ bool HasRole(const AXUIElementRef& element, std::string* role, bool& isScroll);
 
 // Walks one element: appends the frames of elements of button size to `buttons` and
 // the clipped frames of scrollable lists to `lists`; returns whether the element itself
-// is a scrollable list.
+// is a scrollable list. Long lists are bisected to the children on the bar; the items of
+// an element with a scroll role count as buttons only inside that element's frame.
 bool CollectFrames(const AXUIElementRef& element, const std::optional<std::string>& role,
                    unsigned depth, std::vector<CGRect>& buttons, std::vector<CGRect>& lists,
                    double barWidth, double barHeight);

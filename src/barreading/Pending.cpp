@@ -1,7 +1,5 @@
-// Not built yet: no cover is made, the surface is never verified and the bar's sleep
-// is never noticed.
+// Not built yet: the bar under a cover is not matched with another application's
+// accessibility frames, so the cover keeps the rough frames read from its picture.
 #include "app/AppDelegate.h"
 
-void AppDelegate::prepareCover() {}
-void AppDelegate::checkBarAwake() {}
-void AppDelegate::verifySurface() {}
+void AppDelegate::scanForeignButtons() {}

@@ -1,0 +1,336 @@
+// The refresh tick while the pointer is on the bar: the surface it chooses and
+// verifies in pictures of the bar, the leave after 8 s without activity, the Dock it
+// waits for, and the watch on the bar's sleep with its notice.
+#include <gtest/gtest.h>
+
+#include "barreading/BarWakefulness.h"
+#include "dock/host/DockHost.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
+#include "support/PointerWorld.h"
+
+using pointer_testing::Delegate;
+using pointer_testing::PointerWorld;
+
+namespace {
+
+// An accessory application whose bar, once presented, covers the whole Touch Bar.
+sim::SimAppPtr AddCoveringApp(sim::World& w, const std::string& name) {
+  auto app = std::make_shared<sim::SimApp>();
+  app->name = name;
+  app->bundleID = "com.example." + name;
+  app->policy = NSApplicationActivationPolicy::Accessory;
+  auto top = std::make_shared<sim::Element>();
+  top->kind = sim::ElementKind::TopLevel;
+  top->frame = CGRect(0, 0, w.bar.size.width, w.bar.size.height);
+  auto b = std::make_shared<sim::Element>();
+  b->kind = sim::ElementKind::Button;
+  b->title = "Go";
+  b->frame = CGRect(300, 0, 100, w.bar.size.height);
+  top->children.push_back(b);
+  app->modalBar = top;
+  w.launch(app, false);
+  return app;
+}
+
+// The time of the first log line containing `piece`, in seconds since the start; -1
+// when there is none.
+double LogTime(const sim::Machine& m, const std::string& piece) {
+  std::istringstream in(m.log());
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find(piece) != std::string::npos) return std::stod(line) - 788950800.0;
+  return -1;
+}
+
+int LogCount(const sim::Machine& m, const std::string& piece) {
+  int n = 0;
+  for (const auto& l : m.logLines())
+    n += l.find(piece) != std::string::npos;
+  return n;
+}
+
+TEST(BarRefresh, TheLiveSurfaceIsConfirmedByItsBeaconAndGivenUpWhenCovered) {
+  PointerWorld p;
+  auto covering = AddCoveringApp(p.w(), "Overlay");
+  p.enterAt(500);
+  const double entered = p.m.now();
+  auto d = Delegate();
+  ASSERT_EQ(d->surface, kSurfaceLive);
+  p.m.runFor(1.5);
+  const double confirmed = LogTime(p.m, "beacon confirmed");
+  ASSERT_GT(confirmed, entered);
+  EXPECT_LE(confirmed - entered, 1.5);
+  EXPECT_TRUE(d->beaconSeen);
+  EXPECT_FALSE(p.logHas("beacon not found"));
+
+  // Another application's bar over the live surface: the next picture lacks the beacon.
+  p.act([&] { p.w().bar.presentAppBar(covering); });
+  const double covered = p.m.now();
+  p.m.runFor(1.5);
+  const double gaveUp = LogTime(p.m, "cursor is covered, choosing the surface again");
+  ASSERT_GT(gaveUp, covered);
+  EXPECT_LE(gaveUp - covered, 1.2);
+  // The next tick chooses a cover, since that bar lies over the whole Touch Bar.
+  EXPECT_GT(LogTime(p.m, "cover shown, "), gaveUp);
+  EXPECT_EQ(d->surface, kSurfaceCover);
+
+  // It goes away: the live surface again.
+  p.act([&] { p.w().bar.dismissAppBar(covering); });
+  p.m.runFor(0.2);
+  EXPECT_EQ(d->surface, kSurfaceLive);
+}
+
+TEST(BarRefresh, ALiveSurfaceWhoseBeaconWasNeverSeenStays) {
+  PointerWorld p;
+  auto covering = AddCoveringApp(p.w(), "Overlay");
+  p.enterAt(500);
+  auto d = Delegate();
+  // Covered before the first verification: the beacon is never seen.
+  p.act([&] { p.w().bar.presentAppBar(covering); });
+  const auto generation = d->surfaceGeneration;
+  p.m.runFor(2.5);
+  EXPECT_GE(LogCount(p.m, "beacon not found in the picture"), 2);
+  EXPECT_FALSE(p.logHas("choosing the surface again"));
+  EXPECT_EQ(d->surface, kSurfaceLive);
+  EXPECT_EQ(d->surfaceGeneration, generation);
+}
+
+TEST(BarRefresh, AVerificationStartedBeforeATouchHasNoEffect) {
+  PointerWorld p;
+  auto covering = AddCoveringApp(p.w(), "Overlay");
+  p.enterAt(500);
+  auto d = Delegate();
+  p.act([&] { p.w().bar.presentAppBar(covering); });
+  // A verification starts; a short touch begins and ends while its picture is taken,
+  // which ends the capture without a picture.
+  p.act([&] { d->verifySurface(); }, 0.05);
+  p.act([&] {
+    d->setTouchPending(true);
+    d->setTouchPending(false);
+  });
+  p.m.runFor(0.3);
+  EXPECT_TRUE(p.m.transcript().contains("screencapture was terminated"));
+  EXPECT_FALSE(d->verifying);
+  EXPECT_FALSE(p.logHas("beacon"));
+  // The next one, a second later, is not disturbed.
+  p.m.runFor(1);
+  EXPECT_TRUE(p.logHas("beacon not found in the picture"));
+}
+
+TEST(BarRefresh, TheBarsUnderACoverMustStayTheSame) {
+  PointerWorld p;
+  auto first = AddCoveringApp(p.w(), "Overlay");
+  auto second = AddCoveringApp(p.w(), "Other");
+  p.act([&] {
+    NSUserDefaults::standardUserDefaults().setObject(
+        PlistValue(PlistArray{PlistValue("com.example.Overlay"), PlistValue("com.example.Other")}),
+        "BackgroundBarApps");
+    p.w().bar.presentAppBar(first);
+  });
+  p.enterAt(500);
+  p.m.runFor(0.5);
+  auto d = Delegate();
+  ASSERT_EQ(d->surface, kSurfaceCover);
+  EXPECT_EQ(d->watchedBarApps(), (std::vector<ProcessID>{p.app->pid, first->pid, second->pid}));
+  // The fitting of other applications' bars would record which bars lie under the cover.
+  p.act([&] { d->coverBarApps = std::set<ProcessID>{first->pid}; });
+  p.m.runFor(2);
+  EXPECT_EQ(d->surface, kSurfaceCover);
+  EXPECT_FALSE(p.logHas("choosing the surface again"));
+
+  p.act([&] { p.w().bar.presentAppBar(second); });
+  // A touch while a verification reads the bars makes its result stale.
+  p.act([&] { d->verifySurface(); }, 0.002);
+  p.act([&] {
+    d->setTouchPending(true);
+    d->setTouchPending(false);
+  });
+  p.m.runFor(0.1);
+  EXPECT_FALSE(d->verifying);
+  EXPECT_FALSE(p.logHas("choosing the surface again"));
+  p.m.runFor(1.5);
+  EXPECT_TRUE(p.logHas("the bars under the cover changed, choosing the surface again"));
+  EXPECT_EQ(d->surface, kSurfaceCover) << "a new cover over both bars";
+}
+
+TEST(BarRefresh, TheLiveButtonsAreReadAgainEveryHalfSecond) {
+  PointerWorld p;
+  p.enterAt(500);
+  auto d = Delegate();
+  p.m.runFor(0.3);
+  ASSERT_TRUE(d->buttonFrames);
+  EXPECT_EQ((*d->buttonFrames)[0], pointer_testing::kPlayFrame);
+  // The application moves its button.
+  p.act([&] { p.app->bar->children[0]->frame = CGRect(20, 0, 80, 30); });
+  p.m.runFor(0.7);
+  EXPECT_EQ((*d->buttonFrames)[0], CGRect(20, 0, 80, 30));
+}
+
+TEST(BarRefresh, EightSecondsWithoutActivityLeaveTheBarExceptInADiagnosticRun) {
+  for (bool diagnostic : {false, true}) {
+    SCOPED_TRACE(diagnostic ? "diagnostic run" : "regular run");
+    PointerWorld p;
+    p.enterAt(500);
+    auto d = Delegate();
+    if (diagnostic) p.act([&] { d->debugRun = true; });
+    p.moveTo(520);
+    const double moved = p.m.now();
+    p.m.runUntil(moved + 7.99);
+    EXPECT_TRUE(d->inBar);
+    p.m.runUntil(moved + 8.2);
+    EXPECT_EQ(d->inBar, diagnostic);
+    if (!diagnostic) {
+      const double left = LogTime(p.m, "leave bar");
+      EXPECT_GT(left - moved, 8);
+      EXPECT_LE(left - moved, 8.15);
+    }
+  }
+}
+
+TEST(BarRefresh, WithTheDockOnItsWayTheTickWaitsForItUpToOneSecond) {
+  struct Case {
+    double wantedAgo;
+    bool waits;
+  };
+  for (const Case& c : {Case{0.5, true}, Case{1.1, false}}) {
+    SCOPED_TRACE(c.wantedAgo);
+    PointerWorld p;
+    p.enterAt(500);
+    auto d = Delegate();
+    ASSERT_TRUE(d->dock);
+    p.act([&] {
+      d->hideSurface();
+      d->dock->setWanted(true);
+      d->dockWantedSince = CFAbsoluteTimeGetCurrent() - c.wantedAgo;
+      d->refresh();
+    });
+    EXPECT_EQ(d->surface, c.waits ? kSurfaceNone : kSurfaceLive);
+  }
+  // A Dock marked covered is not waited for.
+  PointerWorld p;
+  p.enterAt(500);
+  auto d = Delegate();
+  p.act([&] {
+    d->hideSurface();
+    d->dock->setWanted(true);
+    d->dockCovered = true;
+    d->dockWantedSince = CFAbsoluteTimeGetCurrent() - 0.5;
+    d->refresh();
+  });
+  EXPECT_EQ(d->surface, kSurfaceLive);
+}
+
+TEST(BarRefresh, TheTickPutsAWanderedCursorBack) {
+  PointerWorld p;
+  p.enterAt(500);
+  p.act([&] { p.w().wheel(0, 2, false); });
+  p.act([&] { p.w().movePointer(0, -50); });
+  ASSERT_TRUE(Delegate()->cursorWandered);
+  p.m.runFor(1.1);
+  EXPECT_DOUBLE_EQ(p.w().input.location.y, 50) << "the wheel is still in use";
+  p.m.runFor(0.3);
+  EXPECT_DOUBLE_EQ(p.w().input.location.y, 1);
+}
+
+TEST(BarSleep, TheBarsSleepIsLoggedOnceWithANoticeAboveTheBottomOfTheScreen) {
+  PointerWorld p;
+  p.enterAt(500);
+  auto d = Delegate();
+  p.act([&] { p.w().bar.sleep(); });
+  p.m.runFor(1);
+  EXPECT_EQ(LogCount(p.m,
+                     "the Touch Bar has gone to sleep; it ignores touches until a key is "
+                     "pressed"),
+            1);
+  EXPECT_TRUE(d->barAsleep);
+  ASSERT_TRUE(d->asleepNotice);
+  NSPanel& notice = *d->asleepNotice;
+  EXPECT_TRUE(notice.isVisible());
+  EXPECT_TRUE(
+      p.m.transcript().contains("level 1000, ignores the mouse showing “Touch Bar "
+                                "已休眠，按一下键盘任意键（如 Shift）唤醒”"));
+
+  // The box: the label with 14 points on either side and 8 above and below.
+  auto box = notice.contentView();
+  ASSERT_TRUE(box && box->layer());
+  ASSERT_EQ(box->subviews().size(), 1u);
+  auto label = std::dynamic_pointer_cast<NSTextField>(box->subviews()[0]);
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->stringValue(), "Touch Bar 已休眠，按一下键盘任意键（如 Shift）唤醒");
+  EXPECT_EQ(label->fontSize(), 13);
+  EXPECT_EQ(label->fontWeight(), NSFontWeight::Medium);
+  EXPECT_EQ(label->textColor(), CGColor::white(1));
+  const CGSize text = label->frame().size;
+  EXPECT_GT(text.width, 100);
+  EXPECT_EQ(label->frame().origin, (CGPoint{14, 8}));
+  EXPECT_EQ(box->frame(), CGRect(0, 0, text.width + 28, text.height + 16));
+  EXPECT_EQ(box->layer()->backgroundColor(), (CGColor{0, 0, 0, 0.78}));
+  EXPECT_EQ(box->layer()->cornerRadius(), 9);
+
+  // Centred on the built-in screen (1440 points wide), 102 points above its bottom.
+  EXPECT_EQ(notice.frame(), CGRect((1440 - box->frame().width()) / 2, 102, box->frame().width(),
+                                   box->frame().height()));
+  EXPECT_EQ(notice.styleMask(), NSWindowStyleMaskNonactivatingPanel);
+  EXPECT_EQ(notice.level(), 1000);
+  EXPECT_EQ(notice.collectionBehavior(), 0x111u);
+  EXPECT_FALSE(notice.isOpaque());
+  EXPECT_FALSE(notice.hasShadow());
+  EXPECT_FALSE(notice.isReleasedWhenClosed());
+  EXPECT_FALSE(notice.hidesOnDeactivate());
+  EXPECT_EQ(notice.backgroundColor(), CGColor::clear());
+  EXPECT_TRUE(notice.ignoresMouseEvents());
+
+  // A key wakes the bar: one line, and the notice goes.
+  p.act([&] { p.w().keyDown(56, 0); });
+  p.m.runFor(0.5);
+  EXPECT_EQ(LogCount(p.m, "the Touch Bar is awake again"), 1);
+  EXPECT_FALSE(notice.isVisible());
+  EXPECT_FALSE(d->barAsleep);
+}
+
+TEST(BarSleep, LeavingTheBarTakesTheNoticeAway) {
+  PointerWorld p;
+  p.enterAt(500);
+  auto d = Delegate();
+  p.act([&] { p.w().bar.sleep(); });
+  p.m.runFor(0.3);
+  ASSERT_TRUE(d->asleepNotice && d->asleepNotice->isVisible());
+  p.act([&] { d->leaveBar(); });
+  EXPECT_FALSE(d->asleepNotice->isVisible());
+  EXPECT_FALSE(d->barAsleep);
+  // Back on the bar, still asleep: noticed and shown again.
+  p.enterAt(500);
+  EXPECT_EQ(LogCount(p.m, "the Touch Bar has gone to sleep"), 2);
+  EXPECT_TRUE(d->asleepNotice->isVisible());
+}
+
+TEST(BarSleep, ADiagnosticRunLogsTheSleepButShowsNoNotice) {
+  PointerWorld p;
+  p.enterAt(500);
+  auto d = Delegate();
+  p.act([&] {
+    d->debugRun = true;
+    p.w().bar.sleep();
+  });
+  p.m.runFor(0.3);
+  EXPECT_TRUE(p.logHas("the Touch Bar has gone to sleep"));
+  EXPECT_FALSE(d->asleepNotice);
+}
+
+TEST(BarSleep, TheWakefulnessTextNamesBrightnessStatusAndTheLatestKey) {
+  PointerWorld p;
+  p.w().bar.nits = 183.4;
+  p.act([&] { p.w().keyDown(0, 0); }, 2);
+  p.act([&] { p.w().setModifiers(NSEventModifierFlagShift); }, 3);
+  std::string awake, asleep;
+  p.act([&] {
+    awake = BarWakefulness();
+    p.w().bar.sleep();
+    asleep = BarWakefulness();
+  });
+  EXPECT_EQ(awake, "bar at 183 nits, status 0, 3 s since a key");
+  EXPECT_EQ(asleep, "bar at 183 nits, status 4, 3 s since a key");
+}
+
+}  // namespace
