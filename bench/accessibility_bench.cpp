@@ -4,25 +4,20 @@
 
 #include "Machine.h"
 #include "platform/Accessibility.h"
+#include "scenario/JsonReader.h"
+#include "scenario/WorldFile.h"
 
 namespace {
 
 void BM_AccessibilityAttributeRead(benchmark::State& state) {
   sim::Machine m;
-  auto& w = m.world();
-  auto button = std::make_shared<sim::Element>();
-  button->kind = sim::ElementKind::Button;
-  button->title = "Play";
-  button->frame = CGRect(10, 0, 80, 30);
-  auto app = std::make_shared<sim::SimApp>();
-  app->pid = w.nextPid++;
-  app->name = "Player";
-  app->bar = std::make_shared<sim::Element>();
-  app->bar->kind = sim::ElementKind::TopLevel;
-  app->bar->frame = CGRect(0, 0, 835, 30);
-  app->bar->children = {button};
-  w.apps.push_back(app);
-  w.frontmost = app;
+  using namespace sim::scenario;
+  ApplyWorld(ParseWorld(ParseJsonText(R"({"apps": [{"name": "Player", "bar": {"children": [
+                                            {"title": "Play", "frame": [10, 0, 80, 30]}]}}]})",
+                                      "bench world"),
+                        "bench world"),
+             m);
+  auto app = m.world().appByName("Player");
 
   auto element = AXUIElementCreateApplication(app->pid);
   CFTypeRef tops, children;

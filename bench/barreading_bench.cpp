@@ -20,7 +20,7 @@ std::shared_ptr<AppDelegate> Delegate() {
 // A frontmost application whose bar is a row of buttons and some text.
 void AddPlayer(sim::World& w) {
   auto app = std::make_shared<sim::SimApp>();
-  app->pid = w.nextPid++;
+  app->pid = w.newPid();
   app->name = "Player";
   app->bar = std::make_shared<sim::Element>();
   app->bar->kind = sim::ElementKind::TopLevel;
@@ -78,7 +78,7 @@ void BM_CollectFramesOfAScrubberOf10000Items(benchmark::State& state) {
   sim::Machine m;
   auto& w = m.world();
   auto app = std::make_shared<sim::SimApp>();
-  app->pid = w.nextPid++;
+  app->pid = w.newPid();
   app->name = "Player";
   app->bar = std::make_shared<sim::Element>();
   app->bar->kind = sim::ElementKind::TopLevel;

@@ -15,7 +15,7 @@ void BM_PointerMoveOnTheBar(benchmark::State& state) {
   sim::Machine m;
   m.launch();
   m.at(0.1, [&] {
-    m.world().input.location = CGPoint{700, 0};
+    m.world().placePointer(CGPoint{700, 0});
     m.world().movePointer(0, 45);
   });
   m.runUntil(0.2);

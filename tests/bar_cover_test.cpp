@@ -8,11 +8,10 @@
 #include "barreading/BarPicture.h"
 #include "barreading/Verification.h"
 #include "pointer/CursorView.h"
-#include "support/PointerWorld.h"
-#include "support/SimFixture.h"
+#include "support/Rig.h"
 
-using pointer_testing::Delegate;
-using pointer_testing::PointerWorld;
+using testing_support::kDemoWorld;
+using testing_support::Rig;
 
 namespace {
 
@@ -64,15 +63,15 @@ int Count(const std::vector<std::string>& lines, const std::string& piece) {
 }
 
 TEST(BarCover, EnteringOverAFullWidthBarShowsACoverWithFramesFromItsPicture) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   // Four full-height buttons wide enough to be read from a picture, one too narrow.
   const std::vector<std::pair<double, double>> buttons{
       {10, 80}, {100, 80}, {190, 40}, {240, 12}, {400, 200}};
-  auto overlay = AddOverlay(p.w(), buttons);
-  p.act([&] { p.w().bar.presentAppBar(overlay); });
+  auto overlay = AddOverlay(p.world(), buttons);
+  p.onMain([&] { p.world().bar.presentAppBar(overlay); });
   p.enterAt(150);
-  p.m.runFor(0.5);
-  auto d = Delegate();
+  p.runFor(0.5);
+  auto d = p.delegate();
   ASSERT_EQ(d->surface, kSurfaceCover);
   EXPECT_TRUE(p.logHas("cover shown, 4 frames from the picture"));
   ASSERT_TRUE(d->buttonFrames);
@@ -96,7 +95,7 @@ TEST(BarCover, EnteringOverAFullWidthBarShowsACoverWithFramesFromItsPicture) {
 
   // On the bar: the cover's picture with the beacon, while the application's bar stays
   // up beneath it.
-  auto bar = p.w().picture();
+  auto bar = p.world().picture();
   EXPECT_TRUE(BeaconFound(bar.get()));
   EXPECT_TRUE(DFRPlacementIsVisible(kDFRPlacementWholeBar));
   // A button's middle looks as it does on the application's bar.
@@ -104,148 +103,150 @@ TEST(BarCover, EnteringOverAFullWidthBarShowsACoverWithFramesFromItsPicture) {
 }
 
 TEST(BarCover, AClickOnTheCoverReachesTheButtonBeneathAndTheCoverComesBackStable) {
-  PointerWorld p;
-  auto overlay = AddOverlay(p.w(), {{10, 80}, {100, 80}});
-  p.act([&] { p.w().bar.presentAppBar(overlay); });
+  Rig p(kDemoWorld);
+  auto overlay = AddOverlay(p.world(), {{10, 80}, {100, 80}});
+  p.onMain([&] { p.world().bar.presentAppBar(overlay); });
   p.enterAt(160);
-  p.m.runFor(0.5);
-  ASSERT_EQ(Delegate()->surface, kSurfaceCover);
-  const std::size_t before = p.m.transcript().lines().size();
+  p.runFor(0.5);
+  ASSERT_EQ(p.delegate()->surface, kSurfaceCover);
+  const std::size_t before = p.transcript().lines().size();
   p.button(true, 0.03);
   p.button(false);
-  p.m.runFor(1.5);
+  p.runFor(1.5);
 
   // The touch went to the centre of the frame under the pointer, on the button.
   auto posted = p.posted();
   ASSERT_EQ(posted.size(), 2u);
   EXPECT_NEAR(posted[0].x, 140, 1);
   EXPECT_EQ(posted[0].target, "Overlay Button “B2”");
-  EXPECT_TRUE(p.m.transcript().contains("Overlay: “B2” fired"));
-  p.expectNoTouchOnOwnBars();
+  EXPECT_TRUE(p.transcript().contains("Overlay: “B2” fired"));
+  // No touch landed on one of Mirelo's own bars.
+  for (const auto& r : p.world().bar.received)
+    EXPECT_NE(r.target.rfind("Mirelo", 0), 0u) << "a touch landed on " << r.target;
 
   // After the touch the cover waits for two equal pictures in a row.
-  std::vector<std::string> after(p.m.transcript().lines().begin() + before,
-                                 p.m.transcript().lines().end());
+  std::vector<std::string> after(p.transcript().lines().begin() + before,
+                                 p.transcript().lines().end());
   EXPECT_EQ(Count(after, "screencapture started"), 2);
-  EXPECT_EQ(Count(p.m.logLines(), "cover shown, 2 frames from the picture"), 2);
-  EXPECT_EQ(Delegate()->surface, kSurfaceCover);
+  EXPECT_EQ(Count(p.logLines(), "cover shown, 2 frames from the picture"), 2);
+  EXPECT_EQ(p.delegate()->surface, kSurfaceCover);
 }
 
 TEST(BarCover, ATouchDuringTheStablePictureWaitShowsNoCoverAndLogsNothing) {
-  PointerWorld p;
-  auto overlay = AddOverlay(p.w(), {{10, 80}});
-  p.act([&] { p.w().bar.presentAppBar(overlay); });
+  Rig p(kDemoWorld);
+  auto overlay = AddOverlay(p.world(), {{10, 80}});
+  p.onMain([&] { p.world().bar.presentAppBar(overlay); });
   p.enterAt(160);
-  p.m.runFor(0.5);
-  auto d = Delegate();
+  p.runFor(0.5);
+  auto d = p.delegate();
   ASSERT_EQ(d->surface, kSurfaceCover);
   // A cover attempt right after a touch: one picture, then a wait for a second one.
-  p.act([&] {
+  p.onMain([&] {
     d->hideSurface();
     d->lastTouch = CFAbsoluteTimeGetCurrent();
     d->prepareCover();
   });
   // While the second picture is taken a short touch begins and ends.
-  p.m.runFor(0.25);
-  p.act([&] {
+  p.runFor(0.25);
+  p.onMain([&] {
     d->setTouchPending(true);
     d->setTouchPending(false);
   });
-  EXPECT_TRUE(p.m.transcript().contains("screencapture was terminated"));
+  EXPECT_TRUE(p.transcript().contains("screencapture was terminated"));
   EXPECT_FALSE(d->preparingCover);
   EXPECT_EQ(d->surface, kSurfaceNone);
   EXPECT_FALSE(p.logHas("could not capture the bar"));
   EXPECT_FALSE(d->captureFailing);
-  EXPECT_EQ(Count(p.m.logLines(), "cover shown"), 1);
+  EXPECT_EQ(Count(p.logLines(), "cover shown"), 1);
   // The tick tries again.
-  p.m.runFor(0.5);
+  p.runFor(0.5);
   EXPECT_EQ(d->surface, kSurfaceCover);
-  EXPECT_EQ(Count(p.m.logLines(), "cover shown"), 2);
+  EXPECT_EQ(Count(p.logLines(), "cover shown"), 2);
 }
 
 TEST(BarCover, AFailingCaptureIsLoggedOnceAndTriedAgainEverySecond) {
   for (auto fault : {sim::CaptureResult::Fails, sim::CaptureResult::Unreadable}) {
     SCOPED_TRACE(sim::CaptureResultName(fault));
-    PointerWorld p;
-    auto overlay = AddOverlay(p.w(), {{10, 80}});
-    p.act([&] {
-      p.w().bar.presentAppBar(overlay);
-      p.w().setCaptureResult(fault);
+    Rig p(kDemoWorld);
+    auto overlay = AddOverlay(p.world(), {{10, 80}});
+    p.onMain([&] {
+      p.world().bar.presentAppBar(overlay);
+      p.world().setCaptureResult(fault);
     });
-    const std::size_t before = p.m.transcript().lines().size();
+    const std::size_t before = p.transcript().lines().size();
     p.enterAt(160);
-    p.m.runFor(3.2);
-    auto d = Delegate();
-    EXPECT_EQ(Count(p.m.logLines(), "could not capture the bar; retrying every second"), 1);
+    p.runFor(3.2);
+    auto d = p.delegate();
+    EXPECT_EQ(Count(p.logLines(), "could not capture the bar; retrying every second"), 1);
     EXPECT_TRUE(d->captureFailing);
     EXPECT_EQ(d->surface, kSurfaceNone);
     // One attempt on entering, then one a second (each capture takes 0.15 s, and the
     // tick comes every 0.15 s).
-    std::vector<std::string> after(p.m.transcript().lines().begin() + before,
-                                   p.m.transcript().lines().end());
+    std::vector<std::string> after(p.transcript().lines().begin() + before,
+                                   p.transcript().lines().end());
     const auto starts = Count(after, "screencapture started");
     EXPECT_GE(starts, 3);
     EXPECT_LE(starts, 4);
 
     // The tool works again: the next attempt shows the cover, and a new failure is a
     // new series, logged again.
-    p.act([&] { p.w().setCaptureResult(sim::CaptureResult::Picture); });
-    p.m.runFor(1.5);
+    p.onMain([&] { p.world().setCaptureResult(sim::CaptureResult::Picture); });
+    p.runFor(1.5);
     EXPECT_EQ(d->surface, kSurfaceCover);
     EXPECT_FALSE(d->captureFailing);
-    p.act([&] {
-      p.w().setCaptureResult(fault);
+    p.onMain([&] {
+      p.world().setCaptureResult(fault);
       d->hideSurface();
     });
-    p.m.runFor(0.5);
-    EXPECT_EQ(Count(p.m.logLines(), "could not capture the bar; retrying every second"), 2);
+    p.runFor(0.5);
+    EXPECT_EQ(Count(p.logLines(), "could not capture the bar; retrying every second"), 2);
     // The picture of the last success is deleted before each capture: a failing tool
     // leaves no file, the other one a file that is no picture.
     std::string file;
-    p.act([&] { file = CapturePath(); });
+    p.onMain([&] { file = CapturePath(); });
     EXPECT_EQ(std::filesystem::exists(file), fault == sim::CaptureResult::Unreadable);
   }
 }
 
 TEST(BarCover, ASlowCaptureIsWaitedForWithoutASecondAttempt) {
-  PointerWorld p;
-  auto overlay = AddOverlay(p.w(), {{10, 80}});
-  p.w().costs.capture = 1;
-  p.act([&] { p.w().bar.presentAppBar(overlay); });
-  const std::size_t before = p.m.transcript().lines().size();
+  Rig p(kDemoWorld);
+  auto overlay = AddOverlay(p.world(), {{10, 80}});
+  p.world().costs.capture = 1;
+  p.onMain([&] { p.world().bar.presentAppBar(overlay); });
+  const std::size_t before = p.transcript().lines().size();
   p.enterAt(160);
-  p.m.runFor(0.95);
-  auto d = Delegate();
+  p.runFor(0.95);
+  auto d = p.delegate();
   EXPECT_TRUE(d->preparingCover);
   EXPECT_EQ(d->surface, kSurfaceNone);
-  p.m.runFor(0.1);
+  p.runFor(0.1);
   EXPECT_EQ(d->surface, kSurfaceCover);
-  std::vector<std::string> after(p.m.transcript().lines().begin() + before,
-                                 p.m.transcript().lines().end());
+  std::vector<std::string> after(p.transcript().lines().begin() + before,
+                                 p.transcript().lines().end());
   EXPECT_EQ(Count(after, "screencapture started"), 1);
 }
 
 TEST(BarCover, AfterATouchTheCoverWaitsUntilTheBarStopsAnimating) {
-  PointerWorld p;
-  auto overlay = AddOverlay(p.w(), {{10, 80}, {100, 80}});
+  Rig p(kDemoWorld);
+  auto overlay = AddOverlay(p.world(), {{10, 80}, {100, 80}});
   // The button sweeps for a second after each press.
   overlay->modalBar->children[1]->animates = 1;
-  p.act([&] { p.w().bar.presentAppBar(overlay); });
+  p.onMain([&] { p.world().bar.presentAppBar(overlay); });
   p.enterAt(140);
-  p.m.runFor(0.5);
-  auto d = Delegate();
+  p.runFor(0.5);
+  auto d = p.delegate();
   ASSERT_EQ(d->surface, kSurfaceCover);
-  const std::size_t before = p.m.transcript().lines().size();
+  const std::size_t before = p.transcript().lines().size();
   p.button(true, 0.03);
   p.button(false);
-  p.m.runFor(3);
-  ASSERT_TRUE(p.m.transcript().contains("Overlay: “B2” fired"));
-  const double fired = std::stod(p.m.transcript().matching("Overlay: “B2” fired")[0]);
-  std::vector<std::string> after(p.m.transcript().lines().begin() + before,
-                                 p.m.transcript().lines().end());
+  p.runFor(3);
+  ASSERT_TRUE(p.transcript().contains("Overlay: “B2” fired"));
+  const double fired = std::stod(p.transcript().matching("Overlay: “B2” fired")[0]);
+  std::vector<std::string> after(p.transcript().lines().begin() + before,
+                                 p.transcript().lines().end());
   // Captures 0.2 s apart until two in a row are the same, after the animation ended.
   EXPECT_GE(Count(after, "screencapture started"), 4);
-  ASSERT_EQ(Count(p.m.logLines(), "cover shown"), 2);
+  ASSERT_EQ(Count(p.logLines(), "cover shown"), 2);
   EXPECT_EQ(d->surface, kSurfaceCover);
   EXPECT_GT(d->surfaceShownTime - 788950800.0, fired + 1);
   // The picture shown is the button at rest: no band across it.

@@ -8,7 +8,7 @@
 
 #include "barreading/BarPicture.h"
 #include "barreading/Verification.h"
-#include "support/SimFixture.h"
+#include "support/Rig.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "dock/host/DockHost.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
-#include "support/PointerWorld.h"
+#include "support/Rig.h"
 
-using pointer_testing::Delegate;
-using pointer_testing::PointerWorld;
+using testing_support::kDemoWorld;
+using testing_support::Rig;
 
 namespace {
 
@@ -51,137 +51,138 @@ int LogCount(const sim::Machine& m, const std::string& piece) {
 }
 
 TEST(BarRefresh, TheLiveSurfaceIsConfirmedByItsBeaconAndGivenUpWhenCovered) {
-  PointerWorld p;
-  auto covering = AddCoveringApp(p.w(), "Overlay");
+  Rig p(kDemoWorld);
+  auto covering = AddCoveringApp(p.world(), "Overlay");
   p.enterAt(500);
-  const double entered = p.m.now();
-  auto d = Delegate();
+  const double entered = p.machine().now();
+  auto d = p.delegate();
   ASSERT_EQ(d->surface, kSurfaceLive);
-  p.m.runFor(1.5);
-  const double confirmed = LogTime(p.m, "beacon confirmed");
+  p.runFor(1.5);
+  const double confirmed = LogTime(p.machine(), "beacon confirmed");
   ASSERT_GT(confirmed, entered);
   EXPECT_LE(confirmed - entered, 1.5);
   EXPECT_TRUE(d->beaconSeen);
   EXPECT_FALSE(p.logHas("beacon not found"));
 
   // Another application's bar over the live surface: the next picture lacks the beacon.
-  p.act([&] { p.w().bar.presentAppBar(covering); });
-  const double covered = p.m.now();
-  p.m.runFor(1.5);
-  const double gaveUp = LogTime(p.m, "cursor is covered, choosing the surface again");
+  p.onMain([&] { p.world().bar.presentAppBar(covering); });
+  const double covered = p.machine().now();
+  p.runFor(1.5);
+  const double gaveUp = LogTime(p.machine(), "cursor is covered, choosing the surface again");
   ASSERT_GT(gaveUp, covered);
   EXPECT_LE(gaveUp - covered, 1.2);
   // The next tick chooses a cover, since that bar lies over the whole Touch Bar.
-  EXPECT_GT(LogTime(p.m, "cover shown, "), gaveUp);
+  EXPECT_GT(LogTime(p.machine(), "cover shown, "), gaveUp);
   EXPECT_EQ(d->surface, kSurfaceCover);
 
   // It goes away: the live surface again.
-  p.act([&] { p.w().bar.dismissAppBar(covering); });
-  p.m.runFor(0.2);
+  p.onMain([&] { p.world().bar.dismissAppBar(covering); });
+  p.runFor(0.2);
   EXPECT_EQ(d->surface, kSurfaceLive);
 }
 
 TEST(BarRefresh, ALiveSurfaceWhoseBeaconWasNeverSeenStays) {
-  PointerWorld p;
-  auto covering = AddCoveringApp(p.w(), "Overlay");
+  Rig p(kDemoWorld);
+  auto covering = AddCoveringApp(p.world(), "Overlay");
   p.enterAt(500);
-  auto d = Delegate();
+  auto d = p.delegate();
   // Covered before the first verification: the beacon is never seen.
-  p.act([&] { p.w().bar.presentAppBar(covering); });
+  p.onMain([&] { p.world().bar.presentAppBar(covering); });
   const auto generation = d->surfaceGeneration;
-  p.m.runFor(2.5);
-  EXPECT_GE(LogCount(p.m, "beacon not found in the picture"), 2);
+  p.runFor(2.5);
+  EXPECT_GE(LogCount(p.machine(), "beacon not found in the picture"), 2);
   EXPECT_FALSE(p.logHas("choosing the surface again"));
   EXPECT_EQ(d->surface, kSurfaceLive);
   EXPECT_EQ(d->surfaceGeneration, generation);
 }
 
 TEST(BarRefresh, AVerificationStartedBeforeATouchHasNoEffect) {
-  PointerWorld p;
-  auto covering = AddCoveringApp(p.w(), "Overlay");
+  Rig p(kDemoWorld);
+  auto covering = AddCoveringApp(p.world(), "Overlay");
   p.enterAt(500);
-  auto d = Delegate();
-  p.act([&] { p.w().bar.presentAppBar(covering); });
+  auto d = p.delegate();
+  p.onMain([&] { p.world().bar.presentAppBar(covering); });
   // A verification starts; a short touch begins and ends while its picture is taken,
   // which ends the capture without a picture.
-  p.act([&] { d->verifySurface(); }, 0.05);
-  p.act([&] {
+  p.onMain([&] { d->verifySurface(); }, 0.05);
+  p.onMain([&] {
     d->setTouchPending(true);
     d->setTouchPending(false);
   });
-  p.m.runFor(0.3);
-  EXPECT_TRUE(p.m.transcript().contains("screencapture was terminated"));
+  p.runFor(0.3);
+  EXPECT_TRUE(p.transcript().contains("screencapture was terminated"));
   EXPECT_FALSE(d->verifying);
   EXPECT_FALSE(p.logHas("beacon"));
   // The next one, a second later, is not disturbed.
-  p.m.runFor(1);
+  p.runFor(1);
   EXPECT_TRUE(p.logHas("beacon not found in the picture"));
 }
 
 TEST(BarRefresh, TheBarsUnderACoverMustStayTheSame) {
-  PointerWorld p;
-  auto first = AddCoveringApp(p.w(), "Overlay");
-  auto second = AddCoveringApp(p.w(), "Other");
-  p.act([&] {
+  Rig p(kDemoWorld);
+  auto first = AddCoveringApp(p.world(), "Overlay");
+  auto second = AddCoveringApp(p.world(), "Other");
+  p.onMain([&] {
     NSUserDefaults::standardUserDefaults().setObject(
         PlistValue(PlistArray{PlistValue("com.example.Overlay"), PlistValue("com.example.Other")}),
         "BackgroundBarApps");
-    p.w().bar.presentAppBar(first);
+    p.world().bar.presentAppBar(first);
   });
   p.enterAt(500);
-  p.m.runFor(0.5);
-  auto d = Delegate();
+  p.runFor(0.5);
+  auto d = p.delegate();
   ASSERT_EQ(d->surface, kSurfaceCover);
-  EXPECT_EQ(d->watchedBarApps(), (std::vector<ProcessID>{p.app->pid, first->pid, second->pid}));
+  EXPECT_EQ(d->watchedBarApps(),
+            (std::vector<ProcessID>{p.world().appByName("Demo")->pid, first->pid, second->pid}));
   // The fitting of other applications' bars would record which bars lie under the cover.
-  p.act([&] { d->coverBarApps = std::set<ProcessID>{first->pid}; });
-  p.m.runFor(2);
+  p.onMain([&] { d->coverBarApps = std::set<ProcessID>{first->pid}; });
+  p.runFor(2);
   EXPECT_EQ(d->surface, kSurfaceCover);
   EXPECT_FALSE(p.logHas("choosing the surface again"));
 
-  p.act([&] { p.w().bar.presentAppBar(second); });
+  p.onMain([&] { p.world().bar.presentAppBar(second); });
   // A touch while a verification reads the bars makes its result stale.
-  p.act([&] { d->verifySurface(); }, 0.002);
-  p.act([&] {
+  p.onMain([&] { d->verifySurface(); }, 0.002);
+  p.onMain([&] {
     d->setTouchPending(true);
     d->setTouchPending(false);
   });
-  p.m.runFor(0.1);
+  p.runFor(0.1);
   EXPECT_FALSE(d->verifying);
   EXPECT_FALSE(p.logHas("choosing the surface again"));
-  p.m.runFor(1.5);
+  p.runFor(1.5);
   EXPECT_TRUE(p.logHas("the bars under the cover changed, choosing the surface again"));
   EXPECT_EQ(d->surface, kSurfaceCover) << "a new cover over both bars";
 }
 
 TEST(BarRefresh, TheLiveButtonsAreReadAgainEveryHalfSecond) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(500);
-  auto d = Delegate();
-  p.m.runFor(0.3);
+  auto d = p.delegate();
+  p.runFor(0.3);
   ASSERT_TRUE(d->buttonFrames);
-  EXPECT_EQ((*d->buttonFrames)[0], pointer_testing::kPlayFrame);
+  EXPECT_EQ((*d->buttonFrames)[0], CGRect(40, 0, 80, 30));
   // The application moves its button.
-  p.act([&] { p.app->bar->children[0]->frame = CGRect(20, 0, 80, 30); });
-  p.m.runFor(0.7);
+  p.onMain([&] { p.world().appByName("Demo")->bar->children[0]->frame = CGRect(20, 0, 80, 30); });
+  p.runFor(0.7);
   EXPECT_EQ((*d->buttonFrames)[0], CGRect(20, 0, 80, 30));
 }
 
 TEST(BarRefresh, EightSecondsWithoutActivityLeaveTheBarExceptInADiagnosticRun) {
   for (bool diagnostic : {false, true}) {
     SCOPED_TRACE(diagnostic ? "diagnostic run" : "regular run");
-    PointerWorld p;
+    Rig p(kDemoWorld);
     p.enterAt(500);
-    auto d = Delegate();
-    if (diagnostic) p.act([&] { d->debugRun = true; });
+    auto d = p.delegate();
+    if (diagnostic) p.onMain([&] { d->debugRun = true; });
     p.moveTo(520);
-    const double moved = p.m.now();
-    p.m.runUntil(moved + 7.99);
+    const double moved = p.machine().now();
+    p.runUntil(moved + 7.99);
     EXPECT_TRUE(d->inBar);
-    p.m.runUntil(moved + 8.2);
+    p.runUntil(moved + 8.2);
     EXPECT_EQ(d->inBar, diagnostic);
     if (!diagnostic) {
-      const double left = LogTime(p.m, "leave bar");
+      const double left = LogTime(p.machine(), "leave bar");
       EXPECT_GT(left - moved, 8);
       EXPECT_LE(left - moved, 8.15);
     }
@@ -195,11 +196,11 @@ TEST(BarRefresh, WithTheDockOnItsWayTheTickWaitsForItUpToOneSecond) {
   };
   for (const Case& c : {Case{0.5, true}, Case{1.1, false}}) {
     SCOPED_TRACE(c.wantedAgo);
-    PointerWorld p;
+    Rig p(kDemoWorld);
     p.enterAt(500);
-    auto d = Delegate();
+    auto d = p.delegate();
     ASSERT_TRUE(d->dock);
-    p.act([&] {
+    p.onMain([&] {
       d->hideSurface();
       d->dock->setWanted(true);
       d->dockWantedSince = CFAbsoluteTimeGetCurrent() - c.wantedAgo;
@@ -208,10 +209,10 @@ TEST(BarRefresh, WithTheDockOnItsWayTheTickWaitsForItUpToOneSecond) {
     EXPECT_EQ(d->surface, c.waits ? kSurfaceNone : kSurfaceLive);
   }
   // A Dock marked covered is not waited for.
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(500);
-  auto d = Delegate();
-  p.act([&] {
+  auto d = p.delegate();
+  p.onMain([&] {
     d->hideSurface();
     d->dock->setWanted(true);
     d->dockCovered = true;
@@ -222,24 +223,24 @@ TEST(BarRefresh, WithTheDockOnItsWayTheTickWaitsForItUpToOneSecond) {
 }
 
 TEST(BarRefresh, TheTickPutsAWanderedCursorBack) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(500);
-  p.act([&] { p.w().wheel(0, 2, false); });
-  p.act([&] { p.w().movePointer(0, -50); });
-  ASSERT_TRUE(Delegate()->cursorWandered);
-  p.m.runFor(1.1);
-  EXPECT_DOUBLE_EQ(p.w().input.location.y, 50) << "the wheel is still in use";
-  p.m.runFor(0.3);
-  EXPECT_DOUBLE_EQ(p.w().input.location.y, 1);
+  p.onMain([&] { p.world().wheel(0, 2, false); });
+  p.onMain([&] { p.world().movePointer(0, -50); });
+  ASSERT_TRUE(p.delegate()->cursorWandered);
+  p.runFor(1.1);
+  EXPECT_DOUBLE_EQ(p.world().input.location.y, 50) << "the wheel is still in use";
+  p.runFor(0.3);
+  EXPECT_DOUBLE_EQ(p.world().input.location.y, 1);
 }
 
 TEST(BarSleep, TheBarsSleepIsLoggedOnceWithANoticeAboveTheBottomOfTheScreen) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(500);
-  auto d = Delegate();
-  p.act([&] { p.w().bar.sleep(); });
-  p.m.runFor(1);
-  EXPECT_EQ(LogCount(p.m,
+  auto d = p.delegate();
+  p.onMain([&] { p.world().bar.sleep(); });
+  p.runFor(1);
+  EXPECT_EQ(LogCount(p.machine(),
                      "the Touch Bar has gone to sleep; it ignores touches until a key is "
                      "pressed"),
             1);
@@ -248,8 +249,8 @@ TEST(BarSleep, TheBarsSleepIsLoggedOnceWithANoticeAboveTheBottomOfTheScreen) {
   NSPanel& notice = *d->asleepNotice;
   EXPECT_TRUE(notice.isVisible());
   EXPECT_TRUE(
-      p.m.transcript().contains("level 1000, ignores the mouse showing “Touch Bar "
-                                "已休眠，按一下键盘任意键（如 Shift）唤醒”"));
+      p.transcript().contains("level 1000, ignores the mouse showing “Touch Bar "
+                              "已休眠，按一下键盘任意键（如 Shift）唤醒”"));
 
   // The box: the label with 14 points on either side and 8 above and below.
   auto box = notice.contentView();
@@ -282,51 +283,51 @@ TEST(BarSleep, TheBarsSleepIsLoggedOnceWithANoticeAboveTheBottomOfTheScreen) {
   EXPECT_TRUE(notice.ignoresMouseEvents());
 
   // A key wakes the bar: one line, and the notice goes.
-  p.act([&] { p.w().keyDown(56, 0); });
-  p.m.runFor(0.5);
-  EXPECT_EQ(LogCount(p.m, "the Touch Bar is awake again"), 1);
+  p.onMain([&] { p.world().keyDown(56, 0); });
+  p.runFor(0.5);
+  EXPECT_EQ(LogCount(p.machine(), "the Touch Bar is awake again"), 1);
   EXPECT_FALSE(notice.isVisible());
   EXPECT_FALSE(d->barAsleep);
 }
 
 TEST(BarSleep, LeavingTheBarTakesTheNoticeAway) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(500);
-  auto d = Delegate();
-  p.act([&] { p.w().bar.sleep(); });
-  p.m.runFor(0.3);
+  auto d = p.delegate();
+  p.onMain([&] { p.world().bar.sleep(); });
+  p.runFor(0.3);
   ASSERT_TRUE(d->asleepNotice && d->asleepNotice->isVisible());
-  p.act([&] { d->leaveBar(); });
+  p.onMain([&] { d->leaveBar(); });
   EXPECT_FALSE(d->asleepNotice->isVisible());
   EXPECT_FALSE(d->barAsleep);
   // Back on the bar, still asleep: noticed and shown again.
   p.enterAt(500);
-  EXPECT_EQ(LogCount(p.m, "the Touch Bar has gone to sleep"), 2);
+  EXPECT_EQ(LogCount(p.machine(), "the Touch Bar has gone to sleep"), 2);
   EXPECT_TRUE(d->asleepNotice->isVisible());
 }
 
 TEST(BarSleep, ADiagnosticRunLogsTheSleepButShowsNoNotice) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(500);
-  auto d = Delegate();
-  p.act([&] {
+  auto d = p.delegate();
+  p.onMain([&] {
     d->debugRun = true;
-    p.w().bar.sleep();
+    p.world().bar.sleep();
   });
-  p.m.runFor(0.3);
+  p.runFor(0.3);
   EXPECT_TRUE(p.logHas("the Touch Bar has gone to sleep"));
   EXPECT_FALSE(d->asleepNotice);
 }
 
 TEST(BarSleep, TheWakefulnessTextNamesBrightnessStatusAndTheLatestKey) {
-  PointerWorld p;
-  p.w().bar.nits = 183.4;
-  p.act([&] { p.w().keyDown(0, 0); }, 2);
-  p.act([&] { p.w().setModifiers(NSEventModifierFlagShift); }, 3);
+  Rig p(kDemoWorld);
+  p.world().bar.nits = 183.4;
+  p.onMain([&] { p.world().keyDown(0, 0); }, 2);
+  p.onMain([&] { p.world().setModifiers(NSEventModifierFlagShift); }, 3);
   std::string awake, asleep;
-  p.act([&] {
+  p.onMain([&] {
     awake = BarWakefulness();
-    p.w().bar.sleep();
+    p.world().bar.sleep();
     asleep = BarWakefulness();
   });
   EXPECT_EQ(awake, "bar at 183 nits, status 0, 3 s since a key");

@@ -91,7 +91,7 @@ TEST(DockActionsOpen, ATapOpensThroughTheDocksItemElseByLocation) {
   for (const auto& c : cases) {
     DockWorld d(c.world);
     const std::size_t before = d.w().transcript.lines().size();
-    d.act([&] {
+    d.onMain([&] {
       DockActions::open(c.trash ? TrashIcon() : AppIcon("/Applications/Music.app", "Music"));
     });
     Strings expected = c.expected;
@@ -107,7 +107,7 @@ TEST(DockActionsOpen, AnApplicationIconWithoutALocationOpensNothing) {
   const std::size_t before = d.w().transcript.lines().size();
   DockIcon icon = AppIcon(std::nullopt, "Music");
   icon.bundleID = "com.example.music";
-  d.act([&] { DockActions::open(icon); });
+  d.onMain([&] { DockActions::open(icon); });
   EXPECT_EQ(LinesSince(d.w(), before), Strings{});
 }
 
@@ -124,8 +124,8 @@ TEST(DockActionsHide, HiddenAtOnceOrAtTheOneRetry) {
                 "bundlePath": "Applications/Notes.app"}]})");
     const DockIcon icon =
         AppIcon(d.bundlePath("Notes"), "Notes", {d.app("Notes")->pid, d.app("Notes 2")->pid});
-    const double start = d.m.now();
-    d.act([&] { DockActions::hide(icon); }, 2);
+    const double start = d.now();
+    d.onMain([&] { DockActions::hide(icon); }, 2);
     // The second process hides at once; the first as it lets requests pass.
     EXPECT_TRUE(d.app("Notes 2")->hidden);
     EXPECT_EQ(d.app("Notes")->hidden, c.hiddenAfter.has_value()) << c.ignoresHides;
@@ -160,10 +160,10 @@ TEST(DockActionsQuit, DoneTellsWhetherEveryProcessQuitThreeSecondsLater) {
     const DockIcon icon =
         AppIcon(d.bundlePath("Notes"), "Notes", {d.app("Notes")->pid, d.app("Notes 2")->pid});
     std::vector<std::pair<double, bool>> told;
-    d.act([&] {
-      DockActions::quit(icon, c.force, [&](bool all) { told.emplace_back(d.m.now(), all); });
+    d.onMain([&] {
+      DockActions::quit(icon, c.force, [&](bool all) { told.emplace_back(d.now(), all); });
     });
-    const double start = d.m.now();
+    const double start = d.now();
     d.runFor(2.9);
     EXPECT_TRUE(told.empty()) << c.what;
     d.runFor(5);
@@ -179,7 +179,7 @@ TEST(DockActionsQuit, NothingHappensForAnIconWhoseProcessesAreGone) {
   d.runFor(1);
   bool told = false;
   const std::size_t before = d.w().transcript.lines().size();
-  d.act([&] {
+  d.onMain([&] {
     DockActions::quit(AppIcon(d.bundlePath("Notes"), "Notes", {pid}), true,
                       [&](bool) { told = true; });
     DockActions::hide(AppIcon(d.bundlePath("Notes"), "Notes", {pid}));
@@ -197,7 +197,7 @@ TEST(DockActionsRunning, TheIconsProcessesInOrderWithoutThoseGone) {
   std::vector<ProcessID> found;
   auto pids = [&] {
     found.clear();
-    d.act([&] {
+    d.onMain([&] {
       for (const auto& app : DockActions::running(icon))
         found.push_back(app->processIdentifier());
     });
@@ -227,7 +227,7 @@ CGRect Frame(DockWorld& d, const std::string& app, std::size_t window = 0) {
 }
 
 void Fit(DockWorld& d) {
-  d.act([] { DockActions::toggleFill(); });
+  d.onMain([] { DockActions::toggleFill(); });
 }
 
 const CGRect kShopping{100, 80, 600, 400};
@@ -277,7 +277,7 @@ TEST(DockActionsFit, AWindowThatFillsWithoutASavedFrameShrinksToTheCentre) {
   DockWorld d(FitWorld(
       R"({"name": "Notes", "windows": [{"title": "Shopping", "frame": [100, 80, 600, 400]}]})"));
   for (const auto& c : cases) {
-    d.act([&] {
+    d.onMain([&] {
       DockActions::savedFrames().clear();
       d.w().setWindowFrame(d.app("Notes"), *d.app("Notes")->windows[0], c.window);
     });
@@ -298,7 +298,7 @@ TEST(DockActionsFit, AWindowMovedToAnotherScreenIsCentredThere) {
   Fit(d);
   EXPECT_EQ(Frame(d, "Notes"), (CGRect{1728, -72, 1344, 864}));
   // Mostly on the second screen: that one's visible frame is filled.
-  d.act([&] {
+  d.onMain([&] {
     d.w().setWindowFrame(d.app("Notes"), *d.app("Notes")->windows[0], CGRect(1300, 100, 400, 300));
   });
   Fit(d);
@@ -312,14 +312,14 @@ TEST(DockActionsFit, SixteenWindowsAreRemembered) {
             R"(", "windows": [{"title": "W", "frame": [100, 80, 600, 400]}]})";
   DockWorld d(FitWorld(apps));
   for (int i = 0; i < 17; ++i) {
-    d.act([&] { d.w().activate(d.app("App " + std::to_string(i))); });
+    d.onMain([&] { d.w().activate(d.app("App " + std::to_string(i))); });
     Fit(d);
   }
   EXPECT_EQ(DockActions::savedFrames().size(), 16u);
   // The newest is put back where it was, the first (fallen off) in the centre.
   Fit(d);
   EXPECT_EQ(Frame(d, "App 16"), kShopping);
-  d.act([&] { d.w().activate(d.app("App 0")); });
+  d.onMain([&] { d.w().activate(d.app("App 0")); });
   Fit(d);
   EXPECT_EQ(Frame(d, "App 0"), kCentred);
 }
@@ -352,7 +352,7 @@ TEST(DockActionsFit, NothingMovesWithoutPermissionAWindowOrAnotherApplicationInF
   };
   for (const auto& c : cases) {
     DockWorld d(c.world);
-    if (c.before) d.act([&] { c.before(d); });
+    if (c.before) d.onMain([&] { c.before(d); });
     Fit(d);
     EXPECT_FALSE(d.w().transcript.contains("set to")) << c.what;
     EXPECT_TRUE(DockActions::savedFrames().empty()) << c.what;

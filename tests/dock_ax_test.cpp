@@ -103,7 +103,7 @@ constexpr const char* kGivenDock = R"({
 TEST(DockAXItems, TheSnapshotHoldsApplicationItemsOnly) {
   DockWorld d(kGivenDock);
   DockAX::Snapshot snapshot;
-  d.act([&] { snapshot = DockAX::snapshot(); });
+  d.onMain([&] { snapshot = DockAX::snapshot(); });
   // Folders, separators, the trash and other items take no part; an empty badge is none;
   // the later of two items of one application gives its badge.
   EXPECT_EQ(snapshot.order,
@@ -126,13 +126,13 @@ TEST(DockAXItems, AnIconFindsTheItemOfItsKindAndPath) {
   };
   for (const auto& [icon, title] : cases) {
     std::string found = "?";
-    d.act([&] { found = Title(DockAX::item(icon)); });
+    d.onMain([&] { found = Title(DockAX::item(icon)); });
     EXPECT_EQ(found, title) << icon.url.value_or("no location");
   }
   // Without permission there are no items at all.
-  d.act([&] { d.w().setTrusted(false); });
+  d.onMain([&] { d.w().setTrusted(false); });
   std::string found = "?";
-  d.act([&] { found = Title(DockAX::item(TrashIcon())); });
+  d.onMain([&] { found = Title(DockAX::item(TrashIcon())); });
   EXPECT_EQ(found, "");
 }
 
@@ -149,7 +149,7 @@ TEST(DockAXItems, ASnapshotOfFortyItemsReadsEachAttributeOncePerItem) {
               R"(], "badges": {"App 3": "1"}}})");
   d.w().recordsAccessibilityReads = true;
   DockAX::Snapshot snapshot;
-  d.act([&] { snapshot = DockAX::snapshot(); });
+  d.onMain([&] { snapshot = DockAX::snapshot(); });
   ASSERT_EQ(snapshot.order.size(), 38u);
   EXPECT_EQ(snapshot.badges.size(), 1u);
   std::map<std::pair<const void*, std::string>, int> reads;
@@ -191,7 +191,7 @@ TEST(DockAXMenu, ThePointerLandsNextToTheMenuOfADockAtEachEdge) {
         std::string(R"({"apps": [{"name": "Mail"}], "dock": {"pinned": ["Mail"], "position": ")") +
         c.position + R"("}})");
     bool shown = false;
-    d.act([&] { shown = DockAX::showMenu(AppIcon(d.bundlePath("Mail"))); }, 0.5);
+    d.onMain([&] { shown = DockAX::showMenu(AppIcon(d.bundlePath("Mail"))); }, 0.5);
     EXPECT_TRUE(shown) << c.position;
     EXPECT_EQ(Pointer(d.w()), c.expected) << c.position;
     EXPECT_TRUE(d.w().program().cursor.mouseAssociated);
@@ -203,8 +203,8 @@ TEST(DockAXMenu, AMenuFoundAtTheThirdAttemptOrNever) {
     DockWorld d(
         R"({"apps": [{"name": "Mail"}], "dock": {"pinned": ["Mail"], "menuAfterChecks": 2}})");
     const CGPoint before = Pointer(d.w());
-    const double start = d.m.now();
-    d.act([&] { DockAX::showMenu(AppIcon(d.bundlePath("Mail"))); }, 0.09);
+    const double start = d.now();
+    d.onMain([&] { DockAX::showMenu(AppIcon(d.bundlePath("Mail"))); }, 0.09);
     EXPECT_EQ(Pointer(d.w()), before);
     d.runFor(0.05);
     EXPECT_EQ(Pointer(d.w()), (CGPoint{696, 846}));
@@ -220,7 +220,7 @@ TEST(DockAXMenu, AMenuFoundAtTheThirdAttemptOrNever) {
       R"({"apps": [{"name": "Mail"}], "dock": {"pinned": ["Mail"], "menuAfterChecks": "never"}})");
   const CGPoint before = Pointer(d.w());
   d.w().recordsAccessibilityReads = true;
-  d.act([&] { DockAX::showMenu(AppIcon(d.bundlePath("Mail"))); }, 2);
+  d.onMain([&] { DockAX::showMenu(AppIcon(d.bundlePath("Mail"))); }, 2);
   EXPECT_EQ(Pointer(d.w()), before);
   EXPECT_FALSE(d.w().transcript.contains("cursor warped"));
   // Eleven looks at the item's children, about half a second apart from first to last.
@@ -238,12 +238,12 @@ TEST(DockAXMenu, NoMenuWithoutAnItemOrPermission) {
   };
   for (const auto& [what, icon] : cases) {
     bool shown = true;
-    d.act([&] { shown = DockAX::showMenu(icon); });
+    d.onMain([&] { shown = DockAX::showMenu(icon); });
     EXPECT_FALSE(shown) << what;
   }
-  d.act([&] { d.w().setTrusted(false); });
+  d.onMain([&] { d.w().setTrusted(false); });
   bool shown = true;
-  d.act([&] { shown = DockAX::showMenu(AppIcon(d.bundlePath("Mail"))); }, 1);
+  d.onMain([&] { shown = DockAX::showMenu(AppIcon(d.bundlePath("Mail"))); }, 1);
   EXPECT_FALSE(shown);
   EXPECT_FALSE(d.w().transcript.contains("the menu of"));
 }

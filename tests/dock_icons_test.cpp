@@ -51,7 +51,7 @@ TEST(DockIconImages, AnApplicationsPictureIsKeptUntilItsBundleChanges) {
               R"({"steps": [{"at": 1, "touch": "Notes"}, {"at": 2, "deleteBundle": "Notes"}]})");
   std::vector<std::shared_ptr<NSImage>> images;
   auto image = [&](const std::string& url, double side) {
-    d.act([&] { images.push_back(DockIcons::image(AppIcon(url), side)); });
+    d.onMain([&] { images.push_back(DockIcons::image(AppIcon(url), side)); });
     return images.back();
   };
   auto first = image("/Applications/Notes.app", 29);
@@ -80,7 +80,7 @@ TEST(DockIconImages, AnApplicationsPictureIsKeptUntilItsBundleChanges) {
 TEST(DockIconImages, TheTrashHasTwoPicturesEachDrawnOnce) {
   DockWorld d("{}");
   std::vector<std::shared_ptr<NSImage>> images;
-  d.act([&] {
+  d.onMain([&] {
     for (bool full : {false, true, false, true})
       images.push_back(DockIcons::image(TrashIcon(full), 29));
   });
@@ -94,7 +94,7 @@ TEST(DockIconImages, TheTrashHasTwoPicturesEachDrawnOnce) {
 TEST(DockIconImages, AnApplicationWithoutALocationHasNoPicture) {
   DockWorld d(R"({"apps": [{"name": "Notes"}]})");
   bool none = false;
-  d.act([&] { none = DockIcons::image(AppIcon(std::nullopt), 29) == nullptr; });
+  d.onMain([&] { none = DockIcons::image(AppIcon(std::nullopt), 29) == nullptr; });
   EXPECT_TRUE(none);
 }
 
@@ -111,7 +111,7 @@ TEST(DockIconImages, AnApplicationsOwnPictureFile) {
   DockWorld d(R"({"apps": [{"name": "Notes", "icon": ")" + (dir / "notes.png").string() +
               R"("}]})");
   std::shared_ptr<NSImage> image;
-  d.act([&] { image = DockIcons::image(AppIcon(d.bundlePath("Notes")), 29); });
+  d.onMain([&] { image = DockIcons::image(AppIcon(d.bundlePath("Notes")), 29); });
   ASSERT_TRUE(image);
   EXPECT_EQ(Middle(image), (std::vector<int>{20, 140, 220}));
 }
@@ -125,12 +125,12 @@ TEST(TouchBarModeTest, OnlyTheStringFunctionKeysMeansFunctionKeysOnly) {
       {"FunctionKeys", false}, {"fullControlStrip", false},
   };
   bool unsetAtStart = true;
-  d.act([&] { unsetAtStart = !TouchBarMode::showsOnlyFunctionKeys(); });
+  d.onMain([&] { unsetAtStart = !TouchBarMode::showsOnlyFunctionKeys(); });
   EXPECT_TRUE(unsetAtStart);
   EXPECT_FALSE(d.w().CFPreferencesValue(TouchBarMode::kAgentDomain, "PresentationModeGlobal"));
   for (const auto& [value, only] : cases) {
     bool read = !only;
-    d.act([&] {
+    d.onMain([&] {
       d.w().setPreference(TouchBarMode::kAgentDomain, TouchBarMode::kPresentationModeKey, value);
       read = TouchBarMode::showsOnlyFunctionKeys();
     });
@@ -155,7 +155,7 @@ TEST(TouchBarModeTest, ToolsRunToTheirEndAndAMissingOneFailsAtOnce) {
   for (const auto& c : cases) {
     bool ok = !c.ok;
     double took = -1;
-    d.act([&] {
+    d.onMain([&] {
       const double start = CFAbsoluteTimeGetCurrent();
       ok = TouchBarMode::run(c.path, c.arguments);
       took = CFAbsoluteTimeGetCurrent() - start;
@@ -170,7 +170,7 @@ TEST(TouchBarModeTest, TheToolsThatChangeTheModeAndRestartTheBar) {
   DockWorld d(R"({"bar": {"mode": "functionKeys"}})");
   bool before = false, written = false, stillKeys = false, strip = false, agent = false,
        after = true;
-  d.act([&] {
+  d.onMain([&] {
     before = TouchBarMode::showsOnlyFunctionKeys();
     written = TouchBarMode::run("/usr/bin/defaults",
                                 {"write", "com.apple.touchbar.agent", "PresentationModeGlobal",

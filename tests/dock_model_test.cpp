@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "Machine.h"
 #include "dock/model/DockIcon.h"
 #include "dock/model/DockPaths.h"
 #include "dock/model/DockPlaces.h"
 #include "dock/model/DockPrefs.h"
 #include "platform/Files.h"
+#include "support/Rig.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +72,7 @@ TEST(DockIcon, TrashIsKeyedTrashWhateverItHolds) {
 }
 
 TEST(DockIcon, KeyFallsBackFromLocationToBundleIDToName) {
-  sim::Machine machine;
+  testing_support::Rig machine({.launch = false});
   EXPECT_EQ(App("/Applications/Notes.app/", "local.notes", "Notes").key(),
             "/Applications/Notes.app");
   EXPECT_EQ(App(std::nullopt, "local.notes", "Notes").key(), "local.notes");
@@ -100,7 +100,7 @@ class DockPathsTest : public ::testing::TestWithParam<bool> {
   sim::World& world() { return machine_.world(); }
   std::string At(const std::string& relative) const { return base_ + "/" + relative; }
 
-  sim::Machine machine_;
+  testing_support::Rig machine_{testing_support::RigOptions{.launch = false}};
   std::string base_;
   std::string real_;  // the bundle's own path, every link resolved
 };
@@ -161,7 +161,7 @@ TEST_P(DockPathsTest, LinksThatLoopEndWithoutAnAnswerOfTheirOwn) {
 
 // A launched application's current folder is the root folder.
 TEST(DockPaths, RelativeLocationsAreTakenFromTheCurrentFolder) {
-  sim::Machine machine;
+  testing_support::Rig machine({.launch = false});
   ASSERT_EQ(NSFileManager::defaultManager().currentDirectoryPath(), "/");
   EXPECT_EQ(App("Applications/./Notes.app/", std::nullopt, "Notes").key(),
             "/Applications/Notes.app");
@@ -279,7 +279,7 @@ class DockPrefsTest : public ::testing::Test {
   NSUserDefaults& store() { return NSUserDefaults::standardUserDefaults(); }
 
  private:
-  sim::Machine machine_;
+  testing_support::Rig machine_{testing_support::RigOptions{.launch = false}};
 };
 
 std::string Text(bool b) {

@@ -81,7 +81,7 @@ TEST(DockModelKept, AnythingButAListOfDictionariesGivesFinderAlone) {
       {"an empty list", PlistArray{}, 1},
   };
   for (const auto& c : cases) {
-    d.act([&] {
+    d.onMain([&] {
       d.w().setPreference("com.apple.dock", "persistent-apps", c.value);
       model->readKept();
     });
@@ -96,7 +96,7 @@ TEST(DockModelIcons, FinderIsAlwaysTheFirstPinnedIcon) {
   DockWorld d(R"({"apps": [{"name": "Mail"}], "dock": {}})");
   auto model = d.makeModel();
   EXPECT_EQ(d.icons(*model), (Strings{"kept Finder", "open Mail running Mail front", "trash"}));
-  d.act([&] {
+  d.onMain([&] {
     model->showsClosedKept = false;
     model->refresh();
   });
@@ -114,7 +114,7 @@ TEST(DockModelIcons, AClosedPinnedApplicationShowsOnlyWhenWantedAndRunsInItsPinn
   auto model = d.makeModel();
   EXPECT_EQ(d.icons(*model), (Strings{"kept Finder", "kept Mail running Mail", "kept Music",
                                       "kept Notes", "open Editor running Editor front", "trash"}));
-  d.act([&] {
+  d.onMain([&] {
     model->showsClosedKept = false;
     model->refresh();
   });
@@ -189,7 +189,7 @@ TEST(DockModelIcons, TheTrashIsLastAndFullOnlyForABooleanTrue) {
       {"YES", "trash"},     {std::nullopt, "trash"},
   };
   for (const auto& [value, expected] : cases) {
-    d.act([&] {
+    d.onMain([&] {
       d.w().setPreference("com.apple.dock", "trash-full", value);
       model->refresh();
     });
@@ -221,7 +221,7 @@ TEST(DockModelOrder, OpenIconsFollowFirstSightThenTheSystemDocksOrder) {
                      "open Clock running Clock", "trash"}));
   EXPECT_TRUE(model->dockOrder.empty());
   // Once a snapshot lists Clock and Books first, they come first, with Books' badge.
-  d.act([&] { model->setPolling(true); });
+  d.onMain([&] { model->setPolling(true); });
   d.runFor(1);
   EXPECT_EQ(d.icons(*model), (Strings{"kept Finder", "open Clock running Clock",
                                       "open Books running Books front badge 2",
@@ -239,7 +239,7 @@ TEST(DockModelOrder, WithoutPermissionTheSnapshotIsEmpty) {
   DockWorld d(
       R"({"trusted": false, "apps": [{"name": "Mail"}], "dock": {"badges": {"Mail": "1"}}})");
   auto model = d.makeModel();
-  d.act([&] { model->setPolling(true); }, 1);
+  d.onMain([&] { model->setPolling(true); }, 1);
   EXPECT_FALSE(model->reading());
   EXPECT_TRUE(model->dockOrder.empty());
   EXPECT_TRUE(model->badges.empty());
@@ -255,7 +255,7 @@ TEST(DockModelChanges, OnlyAChangeIsToldOnceByCallbackAndNotification) {
   auto other = d.makeModel();
   int calls = 0, posts = 0;
   ObserverToken token;
-  d.act([&] {
+  d.onMain([&] {
     model->onChange = [&] { ++calls; };
     token = NSNotificationCenter::defaultCenter().addObserver(DockModel::didChange,
                                                               [&](const NSNotification& note) {
@@ -273,7 +273,7 @@ TEST(DockModelChanges, OnlyAChangeIsToldOnceByCallbackAndNotification) {
   EXPECT_EQ(posts, 1);
   EXPECT_EQ(d.icons(*model), (Strings{"kept Finder", "open Mail running Mail front",
                                       "open Notes running Notes", "trash"}));
-  d.act([&] {
+  d.onMain([&] {
     model->refresh();
     model->refresh();
     NSNotificationCenter::defaultCenter().removeObserver(token);
@@ -302,7 +302,7 @@ TEST(DockModelPolling, SwitchingPollingOnTwiceStartsOneTimer) {
   DockWorld d(R"({"apps": [{"name": "Mail"}], "dock": {}})");
   auto model = d.makeModel();
   d.w().recordsAccessibilityReads = true;
-  d.act([&] {
+  d.onMain([&] {
     model->setPolling(true);
     model->setPolling(true);
   });
@@ -310,7 +310,7 @@ TEST(DockModelPolling, SwitchingPollingOnTwiceStartsOneTimer) {
   // Polls at once, then every 2 s: at 0, 2 and 4.
   d.runFor(5);
   EXPECT_EQ(Snapshots(d.w()), 3);
-  d.act([&] { model->setPolling(false); });
+  d.onMain([&] { model->setPolling(false); });
   d.runFor(5);
   EXPECT_EQ(Snapshots(d.w()), 3);
   // The last snapshot's order stays.
@@ -322,7 +322,7 @@ TEST(DockModelPolling, OneSnapshotAtATime) {
   DockWorld d(kSlowDock);
   auto model = d.makeModel();
   d.w().recordsAccessibilityReads = true;
-  d.act([&] { model->setPolling(true); });
+  d.onMain([&] { model->setPolling(true); });
   d.runFor(5);
   EXPECT_TRUE(model->reading());
   EXPECT_EQ(Snapshots(d.w()), 1);
@@ -336,7 +336,7 @@ TEST(DockModelPolling, AModelLetGoMidSnapshotIsLeftAlone) {
   DockWorld d(kSlowDock, R"({"steps": [{"at": 3, "activate": "Mail"}]})");
   auto model = d.makeModel();
   int calls = 0;
-  d.act([&] {
+  d.onMain([&] {
     model->onChange = [&] { ++calls; };
     model->setPolling(true);
   });
@@ -364,11 +364,11 @@ TEST(DockModelCost, ARefreshNormalisesEachDistinctPathOnce) {
               R"(], "dock": {"pinned": [)" + pinned + "]}}");
   auto model = d.makeModel();
   // Half the pinned applications run.
-  d.act([&] {
+  d.onMain([&] {
     for (int i = 0; i < 30; i += 2)
       d.w().openApplication(d.bundlePath("Pinned " + std::to_string(i)), false);
   });
-  d.act([&] {
+  d.onMain([&] {
     d.w().linkResolutions.clear();
     model->refresh();
   });

@@ -44,7 +44,7 @@ TEST(DockScenario, TheModelFollowsTheMachine) {
   DockWorld d(kWorld, kScript);
   auto model = d.makeModel();
   ObserverToken token;
-  d.act([&] {
+  d.onMain([&] {
     token = NSNotificationCenter::defaultCenter().addObserver(
         DockModel::didChange, [&](const NSNotification&) {
           std::string line;
@@ -55,7 +55,7 @@ TEST(DockScenario, TheModelFollowsTheMachine) {
     model->setPolling(true);
   });
   d.runFor(11);
-  d.act([&] { NSNotificationCenter::defaultCenter().removeObserver(token); });
+  d.onMain([&] { NSNotificationCenter::defaultCenter().removeObserver(token); });
   // Polls at 0.001 + 2k s; each snapshot of the system Dock is in some 20 ms later.
   const std::vector<std::string> expected = {
       "    1.000  note: DockModelDidChange: kept Finder running Finder | kept Mail running Mail "

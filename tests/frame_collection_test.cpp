@@ -6,14 +6,33 @@
 #include <map>
 
 #include "barreading/FrameCollection.h"
-#include "support/SimFixture.h"
+#include "support/Rig.h"
+
+using testing_support::Rig;
+
+namespace {
+
+// A machine (Mirelo not started) whose frontmost application "Player" has a bar of one
+// top-level element: `top` is the element's JSON without its children, `children` the
+// elements' JSON.
+Rig PlayerWith(const std::string& children, const std::string& top = "",
+               const std::string& player = "") {
+  return Rig({.world = R"({"apps": [{"name": "Player")" + player + R"(, "bar": {)" + top +
+                       R"("children": [)" + children + "]}}]}",
+              .launch = false});
+}
+
+struct Read {
+  std::vector<CGRect> buttons, lists;
+  std::uint64_t requests = 0;
+};
 
 using sim::Element;
 using sim::ElementKind;
 using sim::ElementPtr;
 
-namespace {
-
+// Elements built directly, for bars too long or too regular to write out as a world
+// file's text: chains, hundreds of buttons, tables of scrolled lists.
 ElementPtr Make(ElementKind kind, CGRect frame, std::vector<ElementPtr> children = {}) {
   auto e = std::make_shared<Element>();
   e->kind = kind;
@@ -23,25 +42,35 @@ ElementPtr Make(ElementKind kind, CGRect frame, std::vector<ElementPtr> children
   return e;
 }
 
-// A frontmost application whose bar is one top-level element holding `children`.
+// A frontmost application "Player" whose bar is one top-level element holding
+// `children`, launched on a machine without Mirelo.
 sim::SimAppPtr AppWithBar(sim::World& w, std::vector<ElementPtr> children,
                           CGRect top = CGRect(0, 0, 835, 30)) {
   auto app = std::make_shared<sim::SimApp>();
-  app->pid = w.nextPid++;
+  app->pid = w.newPid();
   app->name = "Player";
   app->bundleID = "com.example.player";
   app->bar = Make(ElementKind::TopLevel, top, std::move(children));
-  w.apps.push_back(app);
-  w.frontmost = app;
+  w.launch(app);
   return app;
 }
 
-struct Read {
-  std::vector<CGRect> buttons, lists;
-  std::uint64_t requests = 0;
-};
+// Reads the player's bar (or another process's) on the main thread.
+Read ReadBar(Rig& rig, double minWidth = 0, double maxWidth = 1084,
+             std::optional<ProcessID> pid = std::nullopt) {
+  const ProcessID app = pid ? *pid : rig.world().appByName("Player")->pid;
+  Read r;
+  rig.onMain(
+      [&] {
+        std::uint64_t before = rig.world().accessibilityRequests;
+        r.buttons = BarButtonFrames(app, r.lists, 1085, 30, minWidth, maxWidth);
+        r.requests = rig.world().accessibilityRequests - before;
+      },
+      1);
+  return r;
+}
 
-// Reads one application's bar on the main thread of a fresh machine.
+// Reads one application's bar on the main thread of a machine without Mirelo.
 Read ReadBar(sim::Machine& m, ProcessID pid, double minWidth = 0, double maxWidth = 1084) {
   Read r;
   m.at(m.now(), [&] {
@@ -54,13 +83,10 @@ Read ReadBar(sim::Machine& m, ProcessID pid, double minWidth = 0, double maxWidt
 }
 
 TEST(FrameCollection, AScrubberIsAListEvenWhenItFitsAndItsItemsAreButtons) {
-  sim::Machine m;
-  auto scrubber = Make(ElementKind::Scrubber, CGRect(100, 0, 300, 30));
-  scrubber->itemCount = 3;
-  scrubber->itemWidth = 60;
-  scrubber->itemGap = 10;
-  auto app = AppWithBar(m.world(), {Make(ElementKind::Button, CGRect(10, 0, 72, 30)), scrubber});
-  Read r = ReadBar(m, app->pid);
+  Rig rig = PlayerWith(R"({"frame": [10, 0, 72, 30]},
+      {"kind": "scrubber", "frame": [100, 0, 300, 30], "itemCount": 3, "itemWidth": 60,
+       "itemGap": 10})");
+  Read r = ReadBar(rig);
   // The scrubber itself is of button size too, and so are its items.
   EXPECT_EQ(r.buttons, (std::vector<CGRect>{CGRect(10, 0, 72, 30), CGRect(100, 0, 300, 30),
                                             CGRect(100, 0, 60, 30), CGRect(170, 0, 60, 30),
@@ -69,12 +95,10 @@ TEST(FrameCollection, AScrubberIsAListEvenWhenItFitsAndItsItemsAreButtons) {
 }
 
 TEST(FrameCollection, AGroupWithAChildWiderThanTheBarIsAListClippedToTheBar) {
-  sim::Machine m;
-  auto wide = Make(ElementKind::Group, CGRect(-300, 0, 2000, 30),
-                   {Make(ElementKind::Button, CGRect(20, 0, 50, 30))});
-  auto group = Make(ElementKind::Group, CGRect(-300, 0, 2000, 30), {wide});
-  auto app = AppWithBar(m.world(), {group});
-  Read r = ReadBar(m, app->pid);
+  Rig rig = PlayerWith(R"({"kind": "group", "frame": [-300, 0, 2000, 30], "children": [
+      {"kind": "group", "frame": [-300, 0, 2000, 30], "children": [
+        {"frame": [20, 0, 50, 30]}]}]})");
+  Read r = ReadBar(rig);
   EXPECT_EQ(r.buttons, std::vector<CGRect>{CGRect(20, 0, 50, 30)});
   // The group holds a child wider than the bar: it is a list, cut to the bar; so is
   // the top-level element that holds the group.
@@ -82,15 +106,12 @@ TEST(FrameCollection, AGroupWithAChildWiderThanTheBarIsAListClippedToTheBar) {
 }
 
 TEST(FrameCollection, ALongListIsBisectedAndOnlyItsVisibleItemsAreRead) {
-  sim::Machine m;
   // 1000 items of 35 points across the whole bar, scrolled so that item 200 starts
   // at x = -5: items 200 ... 231 are on the bar.
-  auto list = Make(ElementKind::List, CGRect(0, 0, 1085, 30));
-  list->itemCount = 1000;
-  list->itemWidth = 35;
-  list->offset = 200 * 35 + 5;
-  auto app = AppWithBar(m.world(), {list}, CGRect(0, 0, 1085, 30));
-  Read r = ReadBar(m, app->pid, 0, 1086);
+  Rig rig = PlayerWith(R"({"kind": "list", "frame": [0, 0, 1085, 30], "itemCount": 1000,
+                           "itemWidth": 35, "offset": 7005})",
+                       R"("frame": [0, 0, 1085, 30], )");
+  Read r = ReadBar(rig, 0, 1086);
   std::vector<CGRect> items;
   for (const auto& b : r.buttons)
     if (b.width() == 35) items.push_back(b);
@@ -153,13 +174,10 @@ TEST(FrameCollection, AScrubberAsWideAsTheBarCostsTwoSearchesAndItsVisibleItems)
 }
 
 TEST(FrameCollection, AnElementTallerThanTheBarIsNoButtonButIsWalked) {
-  sim::Machine m;
-  auto tall = Make(ElementKind::Group, CGRect(10, -3, 200, 37),
-                   {Make(ElementKind::Button, CGRect(20, 0, 60, 30))});
-  auto fits = Make(ElementKind::Group, CGRect(300, -3, 200, 36),
-                   {Make(ElementKind::Button, CGRect(310, 0, 60, 30))});
-  auto app = AppWithBar(m.world(), {tall, fits});
-  Read r = ReadBar(m, app->pid);
+  Rig rig = PlayerWith(R"(
+      {"kind": "group", "frame": [10, -3, 200, 37], "children": [{"frame": [20, 0, 60, 30]}]},
+      {"kind": "group", "frame": [300, -3, 200, 36], "children": [{"frame": [310, 0, 60, 30]}]})");
+  Read r = ReadBar(rig);
   EXPECT_EQ(r.buttons, (std::vector<CGRect>{CGRect(20, 0, 60, 30), CGRect(300, -3, 200, 36),
                                             CGRect(310, 0, 60, 30)}));
 }
@@ -282,7 +300,6 @@ TEST(FrameCollection, AListsItemsCountOnlyInsideTheListsOwnFrame) {
 }
 
 TEST(FrameCollection, APressBesideAScrubberIsNotMovedOntoAnItemHiddenUnderTheSlider) {
-  sim::Machine m;
   auto scrubber = Make(ElementKind::Scrubber, CGRect(224, 0, 380, 30));
   scrubber->itemCount = 480;
   scrubber->itemWidth = 72;
@@ -290,22 +307,23 @@ TEST(FrameCollection, APressBesideAScrubberIsNotMovedOntoAnItemHiddenUnderTheSli
   auto slider = Make(ElementKind::Slider, CGRect(612, 0, 215, 30));
   slider->name = slider->title = "Volume";
   slider->hasValue = true;
-  AppWithBar(m.world(), {scrubber, slider});
-  m.launch();
-  m.runUntil(0.5);
-  auto d = testing_support::Delegate();
+  Rig rig({.launch = false});
+  AppWithBar(rig.world(), {scrubber, slider});
+  rig.launch();
+  auto d = rig.delegate();
   // Item 6 of the scrubber would lie at 680 ... 752, centred at 716, under the slider.
-  m.at(1, [&] { d->enterBarAtX(720); });
-  m.runUntil(2);
+  rig.onMain([&] { d->enterBarAtX(720); }, 1);
   ASSERT_TRUE(d->buttonFrames);
-  m.at(2, [&] {
-    d->pressTouch();
-    d->releaseTouch();
-  });
-  m.runUntil(3);
-  ASSERT_FALSE(m.world().bar.received.empty());
-  EXPECT_EQ(m.world().bar.received.front().x, 720);
-  EXPECT_EQ(m.world().bar.received.front().target, "Player Slider “Volume”");
+  rig.onMain(
+      [&] {
+        d->pressTouch();
+        d->releaseTouch();
+      },
+      1);
+  const auto posted = rig.posted();
+  ASSERT_FALSE(posted.empty());
+  EXPECT_EQ(posted.front().x, 720);
+  EXPECT_EQ(posted.front().target, "Player Slider “Volume”");
 }
 
 TEST(FrameCollection, AnUnansweringBarCostsTheWalkItsMessagingTimeoutOnce) {
@@ -324,33 +342,31 @@ TEST(FrameCollection, AnUnansweringBarCostsTheWalkItsMessagingTimeoutOnce) {
 }
 
 TEST(FrameCollection, TopLevelElementsOutsideTheWidthLimitsAreNotWalked) {
-  sim::Machine m;
-  auto app = AppWithBar(m.world(), {Make(ElementKind::Button, CGRect(10, 0, 60, 30))},
-                        CGRect(0, 0, 1085, 30));
+  Rig rig = PlayerWith(R"({"frame": [10, 0, 60, 30]})", R"("frame": [0, 0, 1085, 30], )");
   // With the Control Strip shown the live scan takes widths up to bar width - 1.
-  EXPECT_TRUE(ReadBar(m, app->pid, 0, 1084).buttons.empty());
-  EXPECT_EQ(ReadBar(m, app->pid, 0, 1086).buttons.size(), 1u);
+  EXPECT_TRUE(ReadBar(rig, 0, 1084).buttons.empty());
+  EXPECT_EQ(ReadBar(rig, 0, 1086).buttons.size(), 1u);
 }
 
 TEST(FrameCollection, UnreadableBarsGiveNothing) {
-  sim::Machine m;
-  auto app = AppWithBar(m.world(), {Make(ElementKind::Button, CGRect(10, 0, 60, 30))});
-  app->unresponsive = true;
-  Read r = ReadBar(m, app->pid);
-  EXPECT_TRUE(r.buttons.empty());
-  m.world().trusted = false;
-  app->unresponsive = false;
-  EXPECT_TRUE(ReadBar(m, app->pid).buttons.empty());
-  EXPECT_TRUE(ReadBar(m, 99999).buttons.empty());
+  const char* button = R"({"frame": [10, 0, 60, 30]})";
+  {
+    Rig rig = PlayerWith(button, "", R"(, "unresponsive": true)");
+    EXPECT_TRUE(ReadBar(rig).buttons.empty());
+  }
+  Rig rig = PlayerWith(button);
+  ASSERT_EQ(ReadBar(rig).buttons.size(), 1u);
+  EXPECT_TRUE(ReadBar(rig, 0, 1084, 99999).buttons.empty());
+  rig.step(R"({"trust": false})");
+  EXPECT_TRUE(ReadBar(rig).buttons.empty());
 }
 
 TEST(FrameCollection, TreeHelpersFindTheFirstButtonAndDescribeTheTree) {
-  sim::Machine m;
-  auto play = Make(ElementKind::Button, CGRect(20, 0, 50, 30));
-  play->title = "Play";
-  auto app = AppWithBar(m.world(), {Make(ElementKind::Group, CGRect(10, 0, 200, 30), {play})});
-  m.at(0.5, [&] {
-    auto element = AXUIElementCreateApplication(app->pid);
+  Rig rig = PlayerWith(
+      R"({"kind": "group", "frame": [10, 0, 200, 30], "children": [
+          {"title": "Play", "frame": [20, 0, 50, 30]}]})");
+  rig.onMain([&] {
+    auto element = AXUIElementCreateApplication(rig.world().appByName("Player")->pid);
     CFTypeRef tops;
     ASSERT_EQ(AXUIElementCopyAttributeValue(element, "AXFunctionRowTopLevelElements", &tops),
               kAXErrorSuccess);
@@ -364,7 +380,6 @@ TEST(FrameCollection, TreeHelpersFindTheFirstButtonAndDescribeTheTree) {
         text,
         "AXFunctionRowTopLevelElement (null) 0 835;AXGroup (null) 10 200;AXButton Play 20 50;");
   });
-  m.runUntil(1);
 }
 
 TEST(FrameCollection, TreeHelpersGoFourLevelsBelowTheElementTheyStartAt) {
@@ -389,17 +404,16 @@ TEST(FrameCollection, TreeHelpersGoFourLevelsBelowTheElementTheyStartAt) {
 
 TEST(FrameCollection, TheLiveScanFillsTheFramesUnlessATouchBegan) {
   for (bool touch : {false, true}) {
-    sim::Machine m;
-    testing_support::AddAppWithButtons(m.world(), "Player", {"A", "B"});
-    m.launch();
-    m.runUntil(0.5);
-    auto d = testing_support::Delegate();
-    m.at(1, [&] {
-      d->showLive();
-      // A touch that begins while the scan runs makes its result stale.
-      if (touch) d->setTouchPending(true);
-    });
-    m.runUntil(2);
+    Rig rig(R"({"apps": [{"name": "Player", "bar": {"children": [
+        {"title": "A", "frame": [10, 0, 80, 30]}, {"title": "B", "frame": [100, 0, 80, 30]}]}}]})");
+    auto d = rig.delegate();
+    rig.onMain(
+        [&] {
+          d->showLive();
+          // A touch that begins while the scan runs makes its result stale.
+          if (touch) d->setTouchPending(true);
+        },
+        1);
     SCOPED_TRACE(touch);
     EXPECT_FALSE(d->scanningButtons);
     if (touch) {
@@ -419,15 +433,13 @@ TEST(FrameCollection, TheLiveScanSkipsABarAsWideAsTheTouchBarBesideTheControlStr
   for (auto mode : {sim::PresentationMode::AppWithControlStrip, sim::PresentationMode::App}) {
     const bool strip = mode == sim::PresentationMode::AppWithControlStrip;
     SCOPED_TRACE(strip ? "Control Strip shown" : "no Control Strip");
-    sim::Machine m;
-    m.world().bar.mode = mode;
-    AppWithBar(m.world(), {Make(ElementKind::Button, CGRect(10, 0, 60, 30))},
+    Rig rig({.launch = false});
+    rig.world().setPresentationMode(mode);
+    AppWithBar(rig.world(), {Make(ElementKind::Button, CGRect(10, 0, 60, 30))},
                CGRect(0, 0, 1085, 30));
-    m.launch();
-    m.runUntil(0.5);
-    auto d = testing_support::Delegate();
-    m.at(1, [&] { d->showLive(); });
-    m.runUntil(2);
+    rig.launch();
+    auto d = rig.delegate();
+    rig.onMain([&] { d->showLive(); }, 1);
     ASSERT_TRUE(d->buttonFrames);
     const auto& frames = *d->buttonFrames;
     if (strip) {

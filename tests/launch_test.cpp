@@ -7,41 +7,35 @@
 
 #include "dock/host/DockHost.h"
 #include "pointer/CursorView.h"
-#include "support/SimFixture.h"
+#include "support/Rig.h"
 
-using testing_support::Delegate;
-using testing_support::LogHas;
+using testing_support::Rig;
 
 namespace {
 
 TEST(Launch, WaitsForABarThatAppearsAtTheFourthLook) {
-  sim::Machine m;
-  m.world().bar.appearsAfter = 3;
-  m.launch();
-  m.runUntil(10);
-  EXPECT_TRUE(LogHas(m, "the Touch Bar is there after 3 s"));
-  EXPECT_TRUE(LogHas(m, "launch: accessibility trusted=1, bar {{0, 0}, {1085, 30}}")) << m.log();
-  ASSERT_TRUE(Delegate());
-  EXPECT_TRUE(Delegate()->enabled);
-  EXPECT_EQ(Delegate()->barRect, CGRect(0, 0, 1085, 30));
+  Rig rig({.world = R"({"bar": {"appearsAfter": 3}})", .settle = 10});
+  sim::Machine& m = rig.machine();
+  EXPECT_TRUE(rig.logHas("the Touch Bar is there after 3 s"));
+  EXPECT_TRUE(rig.logHas("launch: accessibility trusted=1, bar {{0, 0}, {1085, 30}}")) << m.log();
+  ASSERT_TRUE(rig.delegate());
+  EXPECT_TRUE(rig.delegate()->enabled);
+  EXPECT_EQ(rig.delegate()->barRect, CGRect(0, 0, 1085, 30));
 }
 
 TEST(Launch, ABarPresentAtOnceLogsNoWait) {
-  sim::Machine m;
-  m.launch();
-  m.runUntil(1);
-  EXPECT_FALSE(LogHas(m, "the Touch Bar is there after"));
-  EXPECT_TRUE(LogHas(m, "launch: accessibility trusted=1"));
+  Rig rig({.settle = 1});
+  sim::Machine& m = rig.machine();
+  EXPECT_FALSE(rig.logHas("the Touch Bar is there after"));
+  EXPECT_TRUE(rig.logHas("launch: accessibility trusted=1"));
   // The log file is the regular one, its lines stamped in reference-date seconds.
   EXPECT_EQ(m.logPath().filename(), "Mirelo.log");
   EXPECT_EQ(m.log().rfind("788950800.000 launch:", 0), 0u) << m.log();
 }
 
 TEST(Launch, WithoutABarTheAlertShowsAfterTheLastLookAndTheProgramEnds) {
-  sim::Machine m;
-  m.world().bar.appearsAfter = -1;
-  m.launch();
-  m.runUntil(29.5);
+  Rig rig({.world = R"({"bar": {"appearsAfter": "never"}})", .settle = 29.5});
+  sim::Machine& m = rig.machine();
   EXPECT_FALSE(m.exited());
   m.runUntil(40);
   EXPECT_TRUE(m.exited());
@@ -53,23 +47,19 @@ TEST(Launch, WithoutABarTheAlertShowsAfterTheLastLookAndTheProgramEnds) {
 }
 
 TEST(Launch, WithoutTrustTheUserIsAskedAndTheStartGoesOn) {
-  sim::Machine m;
-  m.world().trusted = false;
-  m.launch();
-  m.runUntil(1);
-  EXPECT_TRUE(LogHas(m, "launch: accessibility trusted=0, bar {{0, 0}, {1085, 30}}"));
+  Rig rig({.world = R"({"trusted": false})", .settle = 1});
+  sim::Machine& m = rig.machine();
+  EXPECT_TRUE(rig.logHas("launch: accessibility trusted=0, bar {{0, 0}, {1085, 30}}"));
   EXPECT_TRUE(m.transcript().contains("the system asks the user to let Mirelo use accessibility"));
-  EXPECT_TRUE(Delegate()->statusItem);
+  EXPECT_TRUE(rig.delegate()->statusItem);
 }
 
 TEST(Launch, TheStartSetsUpTheBarAndTheConnection) {
-  sim::Machine m;
-  m.launch();
-  m.runUntil(1);
-  auto& w = m.world();
+  Rig rig({.settle = 1});
+  auto& w = rig.world();
   EXPECT_FALSE(w.bar.closeBoxShown);
   EXPECT_EQ(w.bar.connectionProperties.at("SetsCursorInBackground"), PlistValue(true));
-  auto d = Delegate();
+  auto d = rig.delegate();
   ASSERT_TRUE(d->liveView && d->coverView && d->coverRow && d->touchBar && d->shieldBar);
   EXPECT_EQ(d->liveView->frame(), CGRect(0, 0, 1085, 30));
   EXPECT_EQ(d->touchBar->defaultItemIdentifiers(), std::vector<std::string>{"cursor"});
@@ -104,13 +94,12 @@ TEST(Launch, ArgumentsChooseTheLogAndTheDockHost) {
       {{"--something-else"}, "Mirelo-debug.log", false, true, false},
   };
   for (const auto& c : cases) {
-    sim::Machine m;
-    m.launch(c.arguments);
-    m.runUntil(1);
+    Rig rig({.arguments = c.arguments, .settle = 1});
+    sim::Machine& m = rig.machine();
     SCOPED_TRACE(c.logFile + std::string(" ") + (c.arguments.empty() ? "" : c.arguments[0]));
     EXPECT_EQ(m.logPath().filename(), c.logFile);
     EXPECT_TRUE(std::filesystem::exists(m.logPath()));
-    auto d = Delegate();
+    auto d = rig.delegate();
     ASSERT_TRUE(d && d->dock);
     EXPECT_EQ(d->dock->isStarted(), c.dockStarted);
     EXPECT_EQ(d->dock->isWanted(), c.dockWanted);
@@ -125,7 +114,7 @@ TEST(Launch, ArgumentsChooseTheLogAndTheDockHost) {
 // The login item from the command line: one line, the right calls, exit status 0.
 struct LoginCase {
   std::vector<std::string> arguments;
-  SMAppServiceStatus before;
+  const char* before;  // as a world file names it
   std::string onRegister;
   std::string expectedLine;
   SMAppServiceStatus after;
@@ -135,41 +124,42 @@ TEST(Launch, TheLoginItemCommandLogsOneLineAndExits) {
   const std::string bundle = "/Applications/Mirelo.app";
   const std::vector<LoginCase> cases = {
       {{"--login-item"},
-       SMAppServiceStatus::Enabled,
+       "enabled",
        "enable",
        "login item status for BUNDLE: enabled",
        SMAppServiceStatus::Enabled},
       {{"--login-item", "status"},
-       SMAppServiceStatus::NotRegistered,
+       "notRegistered",
        "enable",
        "login item status for BUNDLE: not registered",
        SMAppServiceStatus::NotRegistered},
       {{"--login-item", "sideways"},
-       SMAppServiceStatus::RequiresApproval,
+       "requiresApproval",
        "enable",
        "login item sideways for BUNDLE: requires approval",
        SMAppServiceStatus::RequiresApproval},
       {{"--login-item", "on"},
-       SMAppServiceStatus::NotRegistered,
+       "notRegistered",
        "enable",
        "login item on for BUNDLE: enabled",
        SMAppServiceStatus::Enabled},
       {{"--login-item", "on"},
-       SMAppServiceStatus::NotRegistered,
+       "notRegistered",
        "fail",
        "login item on for BUNDLE: not registered, error: The operation couldn’t be completed.",
        SMAppServiceStatus::NotRegistered},
       {{"--login-item", "off"},
-       SMAppServiceStatus::Enabled,
+       "enabled",
        "enable",
        "login item off for BUNDLE: not registered",
        SMAppServiceStatus::NotRegistered},
   };
   for (const auto& c : cases) {
-    sim::Machine m;
-    m.world().loginItem.status = c.before;
-    m.world().loginItem.onRegister = c.onRegister;
-    m.launch(c.arguments);
+    Rig rig({.world = R"({"loginItem": {"status": ")" + std::string(c.before) +
+                      R"(", "onRegister": ")" + c.onRegister + R"("}})",
+             .arguments = c.arguments,
+             .settle = 0});
+    sim::Machine& m = rig.machine();
     std::string expected = c.expectedLine;
     expected.replace(expected.find("BUNDLE"), 6, m.world().program().bundlePath);
     SCOPED_TRACE(expected);
@@ -185,11 +175,8 @@ TEST(Launch, TheLoginItemCommandLogsOneLineAndExits) {
 }
 
 TEST(Launch, TheStatusMenuHasItsItemsInOrder) {
-  sim::Machine m;
-  m.world().loginItem.status = SMAppServiceStatus::Enabled;
-  m.launch();
-  m.runUntil(1);
-  auto d = Delegate();
+  Rig rig({.world = R"({"loginItem": {"status": "enabled"}})", .settle = 1});
+  auto d = rig.delegate();
   ASSERT_TRUE(d->statusItem && d->statusItem->menu());
   ASSERT_TRUE(d->statusItem->buttonImage());
   EXPECT_EQ(d->statusItem->buttonImage()->symbolName(), "cursorarrow.rays");
@@ -227,24 +214,17 @@ TEST(Launch, TheStatusMenuHasItsItemsInOrder) {
 }
 
 TEST(Launch, TheCandidatesItemShowsTheStoredSetting) {
-  sim::Machine m;
-  std::filesystem::create_directories(m.world().defaultsPath().parent_path());
-  {
-    std::ofstream out(m.world().defaultsPath());
-    out << R"({"ShowCandidatesWhileTyping": true})";
-  }
-  m.launch();
-  m.runUntil(1);
-  EXPECT_EQ(Delegate()->candidatesItem->state(), NSControlStateValueOn);
-  m.at(2, [&] { EXPECT_TRUE(m.world().chooseStatusMenuItem({"打字时显示输入法候选"})); });
-  m.runUntil(3);
-  EXPECT_EQ(Delegate()->candidatesItem->state(), NSControlStateValueOff);
+  Rig rig({.world = R"({"defaults": {"ShowCandidatesWhileTyping": true}})", .settle = 1});
+  sim::Machine& m = rig.machine();
+  EXPECT_EQ(rig.delegate()->candidatesItem->state(), NSControlStateValueOn);
+  rig.onMain([&] { EXPECT_TRUE(m.world().chooseStatusMenuItem({"打字时显示输入法候选"})); }, 1);
+  EXPECT_EQ(rig.delegate()->candidatesItem->state(), NSControlStateValueOff);
   EXPECT_TRUE(m.transcript().contains("defaults: ShowCandidatesWhileTyping = false"));
 }
 
 // Switching the login item from the menu.
 struct ToggleCase {
-  SMAppServiceStatus before;
+  const char* before;  // as a world file names it
   std::string onRegister;
   std::string onUnregister;
   SMAppServiceStatus after;
@@ -256,34 +236,30 @@ struct ToggleCase {
 
 TEST(Launch, TheLoginItemMenuSwitchesAndKeepsTheCheckMarkOnTheRealStatus) {
   const std::vector<ToggleCase> cases = {
-      {SMAppServiceStatus::Enabled, "enable", "ok", SMAppServiceStatus::NotRegistered, false, "",
-       false, false},
-      {SMAppServiceStatus::NotRegistered, "enable", "ok", SMAppServiceStatus::Enabled, true, "",
-       false, false},
-      {SMAppServiceStatus::RequiresApproval, "requireApproval", "ok",
-       SMAppServiceStatus::RequiresApproval, false,
+      {"enabled", "enable", "ok", SMAppServiceStatus::NotRegistered, false, "", false, false},
+      {"notRegistered", "enable", "ok", SMAppServiceStatus::Enabled, true, "", false, false},
+      {"requiresApproval", "requireApproval", "ok", SMAppServiceStatus::RequiresApproval, false,
        "launch at login could not be turned on: Operation not permitted", true, true},
-      {SMAppServiceStatus::NotRegistered, "fail", "ok", SMAppServiceStatus::NotRegistered, false,
+      {"notRegistered", "fail", "ok", SMAppServiceStatus::NotRegistered, false,
        "launch at login could not be turned on: The operation couldn’t be completed.", false, true},
-      {SMAppServiceStatus::Enabled, "enable", "fail", SMAppServiceStatus::Enabled, true,
+      {"enabled", "enable", "fail", SMAppServiceStatus::Enabled, true,
        "launch at login could not be turned off: The operation couldn’t be completed.", false,
        true},
   };
   for (const auto& c : cases) {
-    sim::Machine m;
-    m.world().loginItem.status = c.before;
-    m.world().loginItem.onRegister = c.onRegister;
-    m.world().loginItem.onUnregister = c.onUnregister;
-    m.launch();
-    m.at(1, [&] { m.world().chooseStatusMenuItem({"登录时自动启动"}); });
-    m.runUntil(2);
+    Rig rig({.world = R"({"loginItem": {"status": ")" + std::string(c.before) +
+                      R"(", "onRegister": ")" + c.onRegister + R"(", "onUnregister": ")" +
+                      c.onUnregister + R"("}})",
+             .settle = 1});
+    sim::Machine& m = rig.machine();
+    rig.step(R"({"menu": ["登录时自动启动"]})", 1);
     SCOPED_TRACE(c.logLine);
     EXPECT_EQ(m.world().loginItem.status, c.after);
-    EXPECT_EQ(Delegate()->loginItem->state() == NSControlStateValueOn, c.checked);
+    EXPECT_EQ(rig.delegate()->loginItem->state() == NSControlStateValueOn, c.checked);
     if (*c.logLine)
-      EXPECT_TRUE(LogHas(m, c.logLine));
+      EXPECT_TRUE(rig.logHas(c.logLine));
     else
-      EXPECT_FALSE(LogHas(m, "launch at login could not be"));
+      EXPECT_FALSE(rig.logHas("launch at login could not be"));
     EXPECT_EQ(m.transcript().contains("opened the system settings at the login items"),
               c.opensSettings);
     EXPECT_EQ(m.transcript().contains("alert “"), c.alert);
@@ -291,26 +267,21 @@ TEST(Launch, TheLoginItemMenuSwitchesAndKeepsTheCheckMarkOnTheRealStatus) {
 }
 
 TEST(Launch, TheEnableItemSwitchesAndItsCheckMarkFollows) {
-  sim::Machine m;
-  m.launch();
-  m.at(1, [&] { m.world().chooseStatusMenuItem({"启用"}); });
-  m.runUntil(2);
-  EXPECT_FALSE(Delegate()->enabled);
-  EXPECT_EQ(Delegate()->enabledItem->state(), NSControlStateValueOff);
-  m.at(3, [&] { m.world().chooseStatusMenuItem({"启用"}); });
-  m.runUntil(4);
-  EXPECT_TRUE(Delegate()->enabled);
-  EXPECT_EQ(Delegate()->enabledItem->state(), NSControlStateValueOn);
+  Rig rig({.settle = 1});
+  rig.step(R"({"menu": ["启用"]})", 1);
+  EXPECT_FALSE(rig.delegate()->enabled);
+  EXPECT_EQ(rig.delegate()->enabledItem->state(), NSControlStateValueOff);
+  rig.step(R"({"menu": ["启用"]})", 1);
+  EXPECT_TRUE(rig.delegate()->enabled);
+  EXPECT_EQ(rig.delegate()->enabledItem->state(), NSControlStateValueOn);
 }
 
 TEST(Launch, QuittingFromTheMenuRunsTheCleanUp) {
-  sim::Machine m;
-  m.launch();
-  m.runUntil(1);
-  auto d = Delegate();
+  Rig rig({.settle = 1});
+  sim::Machine& m = rig.machine();
+  auto d = rig.delegate();
   ASSERT_TRUE(d->dock->isStarted());
-  m.at(2, [&] { m.world().chooseStatusMenuItem({"退出 Mirelo"}); });
-  m.runUntil(3);
+  rig.step(R"({"menu": ["退出 Mirelo"]})", 1);
   EXPECT_TRUE(m.exited());
   EXPECT_EQ(m.exitStatus(), 0);
   EXPECT_FALSE(d->dock->isStarted());

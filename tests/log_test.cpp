@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/SimFixture.h"
-#include "support/TempDir.h"
+#include "support/Rig.h"
+
+using testing_support::Rig;
 
 namespace {
 
@@ -33,8 +34,8 @@ TEST(Log, FormatsPrintfConversionsAndTextPlaceholders) {
 }
 
 TEST(Log, TheFileIsTruncatedAtFirstUseAndLinesAreStampedAndFlushed) {
-  sim::Machine m;
-  auto path = m.world().home / "Library/Logs/Mirelo.log";
+  Rig m({.launch = false});
+  auto path = m.home() / "Library/Logs/Mirelo.log";
   std::ofstream(path) << "an earlier run\n";
   m.at(1.25, [&] {
     Log("first %d", 1);
@@ -47,8 +48,8 @@ TEST(Log, TheFileIsTruncatedAtFirstUseAndLinesAreStampedAndFlushed) {
 }
 
 TEST(Log, ALineIsDroppedWhileTheFileCannotBeOpenedAndTheNextCallTriesAgain) {
-  sim::Machine m;
-  auto logs = m.world().home / "Library/Logs";
+  Rig m({.launch = false});
+  auto logs = m.home() / "Library/Logs";
   std::filesystem::remove_all(logs);
   m.at(1, [&] { Log("lost"); });
   m.at(2, [&] {
@@ -60,7 +61,7 @@ TEST(Log, ALineIsDroppedWhileTheFileCannotBeOpenedAndTheNextCallTriesAgain) {
 }
 
 TEST(Log, BackgroundJobsWriteWholeLines) {
-  sim::Machine m;
+  Rig m({.launch = false});
   m.at(0, [&] {
     for (int job = 0; job < 3; ++job)
       DispatchGlobalAsync(DispatchQoS::Utility, [job] {

@@ -1,25 +1,20 @@
 // A machine is fresh by construction: the program's process, and everything it
 // registered with the system, belong to the machine that ran it.
-#include "Machine.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "scenario/BuiltIn.h"
-#include "scenario/JsonReader.h"
-#include "scenario/ScriptFile.h"
-#include "scenario/WorldFile.h"
-#include "support/TempDir.h"
+#include "support/Rig.h"
 
-using namespace sim::scenario;
+using testing_support::Rig;
 
 namespace {
 
 // Onto the bar, a click on Next, touches on the bar, a change of Mirelo's settings, the
 // status menu twice, and off the bar.
-const char* kScript = R"({"steps": [
+const char* kSteps = R"([
   {"at": 0.5, "move": [0, 450], "steps": 15, "over": 0.25},
   {"at": 1.0, "push": 60, "steps": 6, "over": 0.1},
   {"at": 1.5, "move": [-417, 0], "steps": 20, "over": 0.33},
@@ -30,7 +25,7 @@ const char* kScript = R"({"steps": [
   {"at": 4.0, "menu": ["启用"]},
   {"at": 4.5, "menu": ["启用"]},
   {"at": 5.0, "move": [0, -100], "steps": 10}
-]})";
+])";
 
 struct Outputs {
   std::string transcript, log;
@@ -39,14 +34,10 @@ struct Outputs {
 // The built-in MacBook Pro with the script, in a fresh home at `home`, until a time.
 Outputs RunMachine(const std::filesystem::path& home, double until) {
   std::filesystem::remove_all(home);
-  WorldSpec world = ParseWorld(ParseJsonText(BuiltInWorldText(), "world"), "world");
-  Script script = ParseScript(ParseJsonText(kScript, "script"), "script", world);
-  sim::Machine m({1, home, ProgramMain});
-  ApplyWorld(world, m);
-  m.launch();
-  ScriptRun run{m, m.world(), {}};
-  ScheduleScript(script, run);
-  m.runUntil(until);
+  Rig rig({.world = sim::scenario::BuiltInWorldText(), .settle = 0, .home = home});
+  rig.schedule(kSteps);
+  rig.runUntil(until);
+  const sim::Machine& m = rig.machine();
   return {m.transcript().text(), m.log()};
 }
 

@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "platform/UserDefaults.h"
-#include "support/PointerWorld.h"
+#include "support/Rig.h"
 
-using pointer_testing::Delegate;
+using testing_support::Rig;
 
 namespace {
 
@@ -41,31 +41,28 @@ TEST(PointerGeometry, ScreenXToBarX) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    sim::Machine m;
-    m.world().screens[0].sizeMM = CGSize{c.screenMM, 179};
-    m.launch();
+    Rig m({.world = R"({"screens": [{"frame": [0, 0, 1440, 900], "sizeMM": [)" +
+                    std::to_string(c.screenMM) + ", 179]}]}",
+           .settle = 0.1});
     double got = -1;
-    m.at(0.1, [&] {
+    m.onMain([&] {
       auto& defaults = NSUserDefaults::standardUserDefaults();
       if (c.barWidthMM != 0) defaults.setDouble(c.barWidthMM, "BarWidthMM");
       if (c.barOffsetMM != 0) defaults.setDouble(c.barOffsetMM, "BarOffsetMM");
-      auto d = Delegate();
+      auto d = m.delegate();
       d->screen = d->builtInScreen();
       got = d->barXBelowScreenX(c.screenX);
     });
-    m.runUntil(0.2);
     EXPECT_NEAR(got, c.expected, 1e-9);
   }
 }
 
 TEST(PointerGeometry, PhysicalSizes) {
-  sim::Machine m;
-  m.world().bar.size = CGSize{1000, 30};
-  m.world().screens[0].sizeMM = CGSize{0, 0};
-  m.launch();
+  Rig m({.world = R"({"bar": {"size": [1000, 30]},
+                      "screens": [{"frame": [0, 0, 1440, 900], "sizeMM": [0, 0]}]})",
+         .settle = 0.1});
   double screenMM = 0, barLeftMM = 0, barMM = 0;
-  m.at(0.1, [&] { Delegate()->getScreenMM(screenMM, barLeftMM, barMM); });
-  m.runUntil(0.2);
+  m.onMain([&] { m.delegate()->getScreenMM(screenMM, barLeftMM, barMM); });
   // No screen yet: 286 mm; a 1000-point bar at 251 pixels per 29 mm.
   EXPECT_DOUBLE_EQ(screenMM, 286);
   EXPECT_NEAR(barMM, 231.0757, 1e-4);
@@ -73,29 +70,27 @@ TEST(PointerGeometry, PhysicalSizes) {
 }
 
 TEST(PointerGeometry, WithoutAScreenFrameTheProjectionStaysOnTheBar) {
-  sim::Machine m;
-  m.launch();
+  Rig m({.settle = 0.1});
   double left = -1, right = -1;
-  m.at(0.1, [&] {
-    auto d = Delegate();
+  m.onMain([&] {
+    auto d = m.delegate();
     ASSERT_FALSE(d->screen);
     left = d->barXBelowScreenX(0);
     right = d->barXBelowScreenX(700);
   });
-  m.runUntil(0.2);
   EXPECT_EQ(left, 0);
   EXPECT_EQ(right, 1084);
 }
 
 TEST(PointerGeometry, TheBuiltInScreenIsFoundAmongOthers) {
-  sim::Machine m;
-  auto& screens = m.world().screens;
-  screens[0].builtin = false;  // an external display is the primary screen
-  screens.push_back(sim::Screen{CGRect(1440, -200, 1512, 982), 7, true, CGSize{302, 196}, {}});
-  m.launch();
+  // An external display is the primary screen.
+  Rig m({.world = R"({"screens": [
+                       {"frame": [0, 0, 1440, 900], "builtin": false},
+                       {"frame": [1440, -200, 1512, 982], "display": 7, "builtin": true,
+                        "sizeMM": [302, 196]}]})",
+         .settle = 0.1});
   std::shared_ptr<NSScreen> found;
-  m.at(0.1, [&] { found = Delegate()->builtInScreen(); });
-  m.runUntil(0.2);
+  m.onMain([&] { found = m.delegate()->builtInScreen(); });
   ASSERT_TRUE(found);
   EXPECT_EQ(found->displayID(), 7u);
   EXPECT_EQ(found->frame(), CGRect(1440, -200, 1512, 982));
@@ -104,42 +99,37 @@ TEST(PointerGeometry, TheBuiltInScreenIsFoundAmongOthers) {
 TEST(PointerGeometry, TheControlStripRange) {
   struct Case {
     const char* what;
-    sim::PresentationMode mode;
+    const char* mode;
     bool fn;
     double x;
     bool on;
   };
   const std::vector<Case> cases = {
-      {"its left end", sim::PresentationMode::AppWithControlStrip, false, 835, true},
-      {"just left of it", sim::PresentationMode::AppWithControlStrip, false, 834.9, false},
-      {"its last point", sim::PresentationMode::AppWithControlStrip, false, 1084.9, true},
-      {"the app's bar alone", sim::PresentationMode::App, false, 1000, false},
-      {"Fn held", sim::PresentationMode::AppWithControlStrip, true, 1000, false},
+      {"its left end", "appWithControlStrip", false, 835, true},
+      {"just left of it", "appWithControlStrip", false, 834.9, false},
+      {"its last point", "appWithControlStrip", false, 1084.9, true},
+      {"the app's bar alone", "app", false, 1000, false},
+      {"Fn held", "appWithControlStrip", true, 1000, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    sim::Machine m;
-    m.world().bar.mode = c.mode;
-    m.world().bar.fnHeld = c.fn;
-    m.launch();
+    Rig m({.world = R"({"bar": {"mode": ")" + std::string(c.mode) + R"("}})", .settle = 0.1});
+    if (c.fn) m.step(R"({"modifiers": ["fn"]})");
     bool on = !c.on;
-    m.at(0.1, [&] { on = Delegate()->isOnControlStrip(c.x); });
-    m.runUntil(0.2);
+    m.onMain([&] { on = m.delegate()->isOnControlStrip(c.x); });
     EXPECT_EQ(on, c.on);
   }
 }
 
 TEST(PointerGeometry, TouchesArePostedHalfWayUpTheBar) {
-  sim::Machine m;
-  m.launch();
+  Rig m({.settle = 0.1});
   CGPoint p;
-  m.at(0.1, [&] {
-    auto d = Delegate();
+  m.onMain([&] {
+    auto d = m.delegate();
     d->barX = 300;
     d->touchOffsetX = -12.5;
     p = d->touchPoint();
   });
-  m.runUntil(0.2);
   EXPECT_EQ(p, (CGPoint{287.5, 15}));
 }
 

@@ -6,20 +6,19 @@
 #include "platform/UserDefaults.h"
 #include "pointer/CapturePanel.h"
 #include "pointer/CursorView.h"
-#include "support/PointerWorld.h"
+#include "support/Rig.h"
 
-using pointer_testing::Delegate;
-using pointer_testing::PointerWorld;
-using pointer_testing::ScreenXAboveBarX;
+using testing_support::kDemoWorld;
+using testing_support::Rig;
 
 namespace {
 
 // Downward moves of the mouse (positive = down) on the bottom row above bar x 500.
-void PushAtTheEdge(PointerWorld& p, const std::vector<double>& moves) {
-  p.act([&] {
-    p.w().input.location = CGPoint{ScreenXAboveBarX(500), 0};
+void PushAtTheEdge(Rig& p, const std::vector<double>& moves) {
+  p.onMain([&] {
+    p.world().placePointer(CGPoint{Rig::ScreenXAboveBarX(500), 0});
     for (double dy : moves)
-      p.w().movePointer(0, dy);
+      p.world().movePointer(0, dy);
   });
 }
 
@@ -39,9 +38,9 @@ TEST(PointerEntering, FortyFivePointsOfPushOnTheBottomRowEnter) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    PointerWorld p;
+    Rig p(kDemoWorld);
     PushAtTheEdge(p, c.moves);
-    EXPECT_EQ(Delegate()->inBar, c.enters);
+    EXPECT_EQ(p.delegate()->inBar, c.enters);
     EXPECT_EQ(p.logHas("enter bar at x=500"), c.enters);
   }
 }
@@ -49,51 +48,51 @@ TEST(PointerEntering, FortyFivePointsOfPushOnTheBottomRowEnter) {
 TEST(PointerEntering, OnlyTheBottomRowOfTheBuiltInScreenWithNoButtonHeldCounts) {
   {
     SCOPED_TRACE("two points above the bottom");
-    PointerWorld p;
-    p.act([&] {
+    Rig p(kDemoWorld);
+    p.onMain([&] {
       // The mouse reports downward travel the pointer does not make (it is held there).
-      p.w().input.location = CGPoint{700, 2};
+      p.world().placePointer(CGPoint{700, 2});
       auto e = std::make_shared<NSEvent>();
       e->deltaY = 100;
-      p.w().deliver(e, false, nullptr);
+      p.world().deliver(e, false, nullptr);
     });
-    EXPECT_FALSE(Delegate()->inBar);
+    EXPECT_FALSE(p.delegate()->inBar);
   }
   {
     SCOPED_TRACE("a held button");
-    PointerWorld p;
-    p.act([&] {
-      p.w().input.location = CGPoint{700, 0};
-      p.w().mouseButton(0, true);
+    Rig p(kDemoWorld);
+    p.onMain([&] {
+      p.world().placePointer(CGPoint{700, 0});
+      p.world().mouseButton(0, true);
       for (int i = 0; i < 20; ++i)
-        p.w().movePointer(0, 50);
+        p.world().movePointer(0, 50);
     });
-    EXPECT_FALSE(Delegate()->inBar);
+    EXPECT_FALSE(p.delegate()->inBar);
   }
   {
     SCOPED_TRACE("no built-in screen (the lid is closed on an external display)");
-    PointerWorld p;
-    p.w().screens[0].builtin = false;
+    Rig p(testing_support::WorldWith(
+        kDemoWorld, R"({"screens": [{"frame": [0, 0, 1440, 900], "builtin": false}]})"));
     PushAtTheEdge(p, {100, 100});
-    EXPECT_FALSE(Delegate()->inBar);
-    EXPECT_FALSE(Delegate()->builtInScreen());
+    EXPECT_FALSE(p.delegate()->inBar);
+    EXPECT_FALSE(p.delegate()->builtInScreen());
   }
   {
     SCOPED_TRACE("switched off");
-    PointerWorld p;
-    p.act([&] { p.w().chooseStatusMenuItem({"启用"}); });
+    Rig p(kDemoWorld);
+    p.onMain([&] { p.world().chooseStatusMenuItem({"启用"}); });
     PushAtTheEdge(p, {100});
-    EXPECT_FALSE(Delegate()->inBar);
+    EXPECT_FALSE(p.delegate()->inBar);
   }
 }
 
 TEST(PointerEntering, TheCursorHidesThePanelCoversTheBottomAndThePointerShowsOnTheBar) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(500);
-  auto d = Delegate();
+  auto d = p.delegate();
   ASSERT_TRUE(d->inBar);
   EXPECT_NEAR(d->barX, 500, 1e-9);
-  EXPECT_FALSE(p.w().cursorVisible());
+  EXPECT_FALSE(p.world().cursorVisible());
   EXPECT_TRUE(p.logHas("enter bar at x=500"));
 
   ASSERT_TRUE(d->capturePanel);
@@ -141,11 +140,11 @@ TEST(PointerLeaving, TheHeightAtWhichThePointerLeaves) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    PointerWorld p;
+    Rig p(kDemoWorld);
     p.enterAt(500);
-    if (c.wheel) p.act([&] { p.w().wheel(0, 2, false); });
-    p.act([&] { p.w().movePointer(0, -c.rise); });
-    auto d = Delegate();
+    if (c.wheel) p.onMain([&] { p.world().wheel(0, 2, false); });
+    p.onMain([&] { p.world().movePointer(0, -c.rise); });
+    auto d = p.delegate();
     EXPECT_EQ(!d->inBar, c.leaves);
     EXPECT_EQ(p.logHas("leave bar"), c.leaves);
     EXPECT_EQ(d->cursorWandered, c.wandered);
@@ -153,62 +152,62 @@ TEST(PointerLeaving, TheHeightAtWhichThePointerLeaves) {
 }
 
 TEST(PointerLeaving, AWheelTurnKeepsThePointerOnTheBarFor1Point2Seconds) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(500);
-  p.act([&] { p.w().wheel(0, 2, false); }, 1.1);
-  p.act([&] { p.w().movePointer(0, -40); });
-  EXPECT_TRUE(Delegate()->inBar);
-  p.m.runFor(0.2);
-  p.act([&] { p.w().movePointer(0, -1); });
-  EXPECT_FALSE(Delegate()->inBar);
+  p.onMain([&] { p.world().wheel(0, 2, false); }, 1.1);
+  p.onMain([&] { p.world().movePointer(0, -40); });
+  EXPECT_TRUE(p.delegate()->inBar);
+  p.runFor(0.2);
+  p.onMain([&] { p.world().movePointer(0, -1); });
+  EXPECT_FALSE(p.delegate()->inBar);
 }
 
 TEST(PointerLeaving, AWanderedCursorIsPutBackOnTheBottomRowOnceTheWheelRests) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(500);
-  p.act([&] { p.w().wheel(0, 2, false); });
-  p.act([&] { p.w().movePointer(0, -50); });
-  auto d = Delegate();
+  p.onMain([&] { p.world().wheel(0, 2, false); });
+  p.onMain([&] { p.world().movePointer(0, -50); });
+  auto d = p.delegate();
   ASSERT_TRUE(d->cursorWandered);
-  const double x = p.w().input.location.x;
+  const double x = p.world().input.location.x;
 
   // While the wheel is in use, nothing.
-  p.act([&] { d->returnWanderedCursor(); });
-  EXPECT_DOUBLE_EQ(p.w().input.location.y, 50);
+  p.onMain([&] { d->returnWanderedCursor(); });
+  EXPECT_DOUBLE_EQ(p.world().input.location.y, 50);
 
-  p.m.runFor(1.3);
-  p.act([&] { d->returnWanderedCursor(); });
+  p.runFor(1.3);
+  p.onMain([&] { d->returnWanderedCursor(); });
   EXPECT_FALSE(d->cursorWandered);
-  EXPECT_EQ(p.w().input.location.x, x);
-  EXPECT_DOUBLE_EQ(p.w().input.location.y, 1);
-  EXPECT_TRUE(p.w().program().cursor.mouseAssociated);
-  EXPECT_TRUE(p.m.transcript().contains("cursor warped to"));
+  EXPECT_EQ(p.world().input.location.x, x);
+  EXPECT_DOUBLE_EQ(p.world().input.location.y, 1);
+  EXPECT_TRUE(p.world().program().cursor.mouseAssociated);
+  EXPECT_TRUE(p.transcript().contains("cursor warped to"));
   // The next movement keeps it on the bar.
-  p.act([&] { p.w().movePointer(3, 0); });
+  p.onMain([&] { p.world().movePointer(3, 0); });
   EXPECT_TRUE(d->inBar);
 }
 
 TEST(PointerLeaving, AWanderedCursorStillLowIsLeftWhereItIs) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(500);
-  auto d = Delegate();
-  p.act([&] {
-    p.w().input.location.y = 6;
+  auto d = p.delegate();
+  p.onMain([&] {
+    p.world().placePointer({p.world().input.location.x, 6});
     d->cursorWandered = true;
   });
-  p.act([&] { d->returnWanderedCursor(); });
+  p.onMain([&] { d->returnWanderedCursor(); });
   EXPECT_FALSE(d->cursorWandered);
-  EXPECT_FALSE(p.m.transcript().contains("cursor warped to"));
+  EXPECT_FALSE(p.transcript().contains("cursor warped to"));
 }
 
 TEST(PointerLeaving, AHeldPressKeepsThePointerOnTheBarAtAnyHeight) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(400);
   p.button(true, 0.1);
-  p.act([&] { p.w().movePointer(0, -2000); });  // to the top of the screen
-  auto d = Delegate();
+  p.onMain([&] { p.world().movePointer(0, -2000); });  // to the top of the screen
+  auto d = p.delegate();
   EXPECT_TRUE(d->inBar);
-  EXPECT_DOUBLE_EQ(p.w().input.location.y, 899);
+  EXPECT_DOUBLE_EQ(p.world().input.location.y, 899);
   p.moveTo(450);
   EXPECT_NEAR(d->barX, 450, 1e-6);
   // The touch follows: down at 400, moves, the last at 450.
@@ -222,16 +221,15 @@ TEST(PointerLeaving, AHeldPressKeepsThePointerOnTheBarAtAnyHeight) {
   p.button(false);
   EXPECT_EQ(p.posted().back().activity, kDFRFingerUp);
   EXPECT_TRUE(d->inBar);
-  p.act([&] { p.w().movePointer(0, -1); });
+  p.onMain([&] { p.world().movePointer(0, -1); });
   EXPECT_FALSE(d->inBar);
-  p.expectNoTouchOnOwnBars();
 }
 
 // What leaving puts back, by whichever way the pointer leaves.
-void ExpectLeft(PointerWorld& p) {
-  auto d = Delegate();
+void ExpectLeft(Rig& p) {
+  auto d = p.delegate();
   EXPECT_FALSE(d->inBar);
-  EXPECT_TRUE(p.w().cursorVisible());
+  EXPECT_TRUE(p.world().cursorVisible());
   EXPECT_FALSE(p.panelShown());
   EXPECT_FALSE(p.programBarPresented());
   EXPECT_EQ(d->surface, kSurfaceNone);
@@ -241,26 +239,26 @@ void ExpectLeft(PointerWorld& p) {
 }
 
 TEST(PointerLeaving, MovingUpPutsTheScreenCursorBackAndTakesThePanelAndSurfaceAway) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(500);
   ASSERT_TRUE(p.panelShown());
-  const auto generation = Delegate()->surfaceGeneration;
-  p.act([&] { p.w().movePointer(0, -30); });
+  const auto generation = p.delegate()->surfaceGeneration;
+  p.onMain([&] { p.world().movePointer(0, -30); });
   ExpectLeft(p);
-  EXPECT_GT(Delegate()->surfaceGeneration, generation);
+  EXPECT_GT(p.delegate()->surfaceGeneration, generation);
   // Clicks now go to other applications, and the bar is entered again the same way.
   p.enterAt(200);
-  EXPECT_TRUE(Delegate()->inBar);
-  EXPECT_FALSE(p.w().cursorVisible());
+  EXPECT_TRUE(p.delegate()->inBar);
+  EXPECT_FALSE(p.world().cursorVisible());
 }
 
 TEST(PointerLeaving, LeavingWhilePressedLiftsTheFingerFirst) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(400);
   p.button(true, 0.1);
   ASSERT_EQ(p.posted().size(), 1u);
   // Switching "启用" off leaves the bar at once.
-  p.act([&] { p.w().chooseStatusMenuItem({"启用"}); });
+  p.onMain([&] { p.world().chooseStatusMenuItem({"启用"}); });
   auto posted = p.posted();
   ASSERT_EQ(posted.size(), 2u);
   EXPECT_EQ(posted[1].activity, kDFRFingerUp);
@@ -269,32 +267,31 @@ TEST(PointerLeaving, LeavingWhilePressedLiftsTheFingerFirst) {
   ASSERT_GE(up, 0);
   EXPECT_LT(up, leave);
   ExpectLeft(p);
-  EXPECT_FALSE(Delegate()->enabled);
-  EXPECT_EQ(Delegate()->enabledItem->state(), NSControlStateValueOff);
-  EXPECT_FALSE(Delegate()->pressing);
+  EXPECT_FALSE(p.delegate()->enabled);
+  EXPECT_EQ(p.delegate()->enabledItem->state(), NSControlStateValueOff);
+  EXPECT_FALSE(p.delegate()->pressing);
   // The button comes up later on another application: nothing more is posted.
   p.button(false, 1);
   EXPECT_EQ(p.posted().size(), 2u);
-  p.expectNoTouchOnOwnBars();
 }
 
 TEST(PointerLeaving, QuittingOnTheBarLeavesItBeforeTheDockHostStops) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(500);
-  auto d = Delegate();
+  auto d = p.delegate();
   ASSERT_TRUE(d->dock->isStarted());
-  p.act([&] { p.w().chooseStatusMenuItem({"退出 Mirelo"}); });
-  EXPECT_TRUE(p.m.exited());
+  p.onMain([&] { p.world().chooseStatusMenuItem({"退出 Mirelo"}); });
+  EXPECT_TRUE(p.machine().exited());
   EXPECT_TRUE(p.logHas("leave bar"));
-  EXPECT_TRUE(p.w().cursorVisible());
+  EXPECT_TRUE(p.world().cursorVisible());
   EXPECT_FALSE(p.programBarPresented());
   EXPECT_FALSE(d->dock->isStarted());
 }
 
 TEST(PointerEvents, WhatTheLocalMonitorSwallows) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(170);
-  auto d = Delegate();
+  auto d = p.delegate();
   auto other = std::make_shared<NSWindow>(CGRect(100, 100, 200, 200), 1,
                                           NSBackingStoreType::Buffered, false);
   struct Case {
@@ -320,11 +317,11 @@ TEST(PointerEvents, WhatTheLocalMonitorSwallows) {
     auto e = std::make_shared<NSEvent>();
     e->type = c.type;
     e->window = c.onPanel ? std::static_pointer_cast<NSWindow>(d->capturePanel) : other;
-    p.act([&] { result = d->localEvent(e); });
+    p.onMain([&] { result = d->localEvent(e); });
     EXPECT_EQ(result == nullptr, c.swallowed);
   }
   // The click on the panel became a touch, and the release ended it.
-  p.m.runFor(0.2);
+  p.runFor(0.2);
   EXPECT_FALSE(d->pressing);
   ASSERT_EQ(p.posted().size(), 2u);
   EXPECT_TRUE(p.logHas("post tap at x=170"));

@@ -6,10 +6,10 @@
 #include "platform/Window.h"
 #include "pointer/CursorView.h"
 #include "pointer/Pointer.h"
-#include "support/PointerWorld.h"
+#include "support/Rig.h"
 
-using pointer_testing::Delegate;
-using pointer_testing::PointerWorld;
+using testing_support::kDemoWorld;
+using testing_support::Rig;
 
 namespace {
 
@@ -28,11 +28,11 @@ std::shared_ptr<NSBitmapImageRep> Solid(CGColor c) {
 }
 
 TEST(PointerSurfaces, EveryChangeCountsAlsoToTheSameOrToNone) {
-  PointerWorld p;
-  auto d = Delegate();
+  Rig p(kDemoWorld);
+  auto d = p.delegate();
   std::uint64_t before = 0;
   double shown = 0;
-  p.act([&] {
+  p.onMain([&] {
     before = d->surfaceGeneration;
     d->beaconSeen = true;
     d->hideSurface();
@@ -42,8 +42,8 @@ TEST(PointerSurfaces, EveryChangeCountsAlsoToTheSameOrToNone) {
   EXPECT_EQ(d->surface, kSurfaceNone);
   EXPECT_DOUBLE_EQ(d->lastVerify, d->surfaceShownTime);
 
-  const auto lines = p.m.transcript().lines().size();
-  p.act([&] {
+  const auto lines = p.transcript().lines().size();
+  p.onMain([&] {
     before = d->surfaceGeneration;
     d->showLive();
     d->showLive();
@@ -53,26 +53,26 @@ TEST(PointerSurfaces, EveryChangeCountsAlsoToTheSameOrToNone) {
   EXPECT_EQ(d->surface, kSurfaceLive);
   EXPECT_DOUBLE_EQ(d->surfaceShownTime, shown);
   // Presented, dismissed and presented again: one program bar up.
-  std::vector<std::string> changes(p.m.transcript().lines().begin() + lines,
-                                   p.m.transcript().lines().end());
+  std::vector<std::string> changes(p.transcript().lines().begin() + lines,
+                                   p.transcript().lines().end());
   ASSERT_EQ(changes.size(), 3u);
   EXPECT_NE(changes[0].find("Mirelo presented bar “cursor”"), std::string::npos);
   EXPECT_NE(changes[1].find("Mirelo dismissed bar “cursor”"), std::string::npos);
   EXPECT_NE(changes[2].find("Mirelo presented bar “cursor”"), std::string::npos);
   int programBars = 0;
-  for (const auto& b : p.w().bar.modalStack())
+  for (const auto& b : p.world().bar.modalStack())
     programBars += b.isProgram();
   EXPECT_EQ(programBars, 1);
 }
 
 TEST(PointerSurfaces, TheLiveBarShowsTheBarBeneathUnchangedExceptForThePointer) {
-  PointerWorld p;
-  auto bare = p.w().picture();
+  Rig p(kDemoWorld);
+  auto bare = p.world().picture();
   p.enterAt(250);
-  auto d = Delegate();
-  p.act([&] { d->moveCursorToBarX(250); });
+  auto d = p.delegate();
+  p.onMain([&] { d->moveCursorToBarX(250); });
   ASSERT_EQ(d->surface, kSurfaceLive);
-  auto live = p.w().picture();
+  auto live = p.world().picture();
   int inArrow = 0, inBeacon = 0, elsewhere = 0;
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 2170; ++x) {
@@ -101,9 +101,8 @@ TEST(PointerSurfaces, TheLiveBarShowsTheBarBeneathUnchangedExceptForThePointer) 
 }
 
 TEST(PointerSurfaces, MakeTransparentKeepsOnlyTheViewAndItsAncestors) {
-  sim::Machine m;
-  m.launch();
-  m.at(0.1, [&] {
+  Rig m({.settle = 0.1});
+  m.onMain([&] {
     auto window =
         std::make_shared<NSWindow>(CGRect(0, 0, 100, 30), 0, NSBackingStoreType::Buffered, false);
     auto content = window->contentView();
@@ -137,29 +136,28 @@ TEST(PointerSurfaces, MakeTransparentKeepsOnlyTheViewAndItsAncestors) {
     MakeTransparent(std::make_shared<NSView>());
     MakeTransparent(nullptr);
   });
-  m.runUntil(0.2);
 }
 
 TEST(PointerSurfaces, TheCoverRowShowsOnlyOnceItsPictureIsInPlace) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(250);
-  auto d = Delegate();
+  auto d = p.delegate();
   auto red = Solid(CGColor::rgb(1, 0, 0));
   bool seen = false, backdropShown = false;
   CGColor atActivation;
-  p.w().bar.observer = [&](const std::string& change) {
+  p.world().bar.observer = [&](const std::string& change) {
     if (change != "row activated") return;
     seen = true;
     backdropShown = !d->coverView->backdrop->isHidden() && d->coverView->backdrop->contents();
-    atActivation = p.w().picture()->colorAt(1400, 30);
+    atActivation = p.world().picture()->colorAt(1400, 30);
   };
   std::uint64_t before = 0;
-  p.act([&] {
+  p.onMain([&] {
     before = d->surfaceGeneration;
     d->coverBarApps = std::set<ProcessID>{1};
     d->showCoverWithSnapshot(red);
   });
-  p.w().bar.observer = nullptr;
+  p.world().bar.observer = nullptr;
   ASSERT_TRUE(seen);
   EXPECT_TRUE(backdropShown);
   EXPECT_EQ(atActivation, CGColor::rgb(1, 0, 0));
@@ -168,35 +166,35 @@ TEST(PointerSurfaces, TheCoverRowShowsOnlyOnceItsPictureIsInPlace) {
   EXPECT_FALSE(d->coverBarApps);
   EXPECT_EQ(d->surfaceGeneration, before + 2);  // the live bar went, the cover came
   EXPECT_FALSE(p.programBarPresented());
-  EXPECT_EQ(p.w().bar.rows().size(), 1u);
+  EXPECT_EQ(p.world().bar.rows().size(), 1u);
 
   // The pointer is drawn over the picture, the beacon at the bottom-left.
-  p.act([&] { d->moveCursorToBarX(700); });
-  auto picture = p.w().picture();
+  p.onMain([&] { d->moveCursorToBarX(700); });
+  auto picture = p.world().picture();
   EXPECT_EQ(picture->colorAt(1400 + 4, 30), CGColor::rgb(1, 1, 1));
   EXPECT_NEAR(picture->colorAt(1, 58).green, 0.1, 1 / 255.0);
 
-  p.act([&] { d->hideSurface(); });
-  EXPECT_TRUE(p.w().bar.rows().empty());
+  p.onMain([&] { d->hideSurface(); });
+  EXPECT_TRUE(p.world().bar.rows().empty());
   EXPECT_EQ(d->surface, kSurfaceNone);
 }
 
 TEST(PointerSurfaces, TheDockSurfaceIsVerifiedSoonerAndLogged) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(250);
-  auto d = Delegate();
-  p.act([&] { d->showDock(); });
+  auto d = p.delegate();
+  p.onMain([&] { d->showDock(); });
   EXPECT_EQ(d->surface, kSurfaceDock);
   EXPECT_FALSE(p.programBarPresented()) << "the live bar went first";
   EXPECT_NEAR(d->surfaceShownTime - d->lastVerify, 0.85, 1e-6);
   EXPECT_TRUE(p.logHas("cursor on the Dock (its left edge at bar x=0.0), 0 targets"));
-  p.act([&] { d->hideSurface(); });
+  p.onMain([&] { d->hideSurface(); });
   EXPECT_EQ(d->surface, kSurfaceNone);
 }
 
 TEST(PointerSurfaces, BothBarsGetTheirItems) {
-  PointerWorld p;
-  auto d = Delegate();
+  Rig p(kDemoWorld);
+  auto d = p.delegate();
   ASSERT_TRUE(d->touchBar && d->shieldBar);
   auto cursor = d->touchBar->itemForIdentifier("cursor");
   auto shield = d->shieldBar->itemForIdentifier("shield");

@@ -4,24 +4,24 @@
 
 #include "platform/Dispatch.h"
 #include "pointer/CursorView.h"
-#include "support/PointerWorld.h"
+#include "support/Rig.h"
 
-using pointer_testing::Delegate;
-using pointer_testing::PointerWorld;
+using testing_support::kDemoWorld;
+using testing_support::Rig;
 
 namespace {
 
 constexpr double kMs = 0.001;
 
 TEST(PointerTouches, AClickReleasedAt30msIsATapOf60msAtOnePoint) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(70);  // on "Play", 10 points left of its centre
   ASSERT_TRUE(p.programBarPresented());
-  const double t0 = p.m.now();
+  const double t0 = p.now();
   p.button(true, 30 * kMs);
   p.button(false);
   EXPECT_TRUE(p.posted().empty()) << "nothing is posted at release";
-  p.m.runFor(0.5);
+  p.runFor(0.5);
 
   auto posted = p.posted();
   ASSERT_EQ(posted.size(), 2u);
@@ -34,16 +34,15 @@ TEST(PointerTouches, AClickReleasedAt30msIsATapOf60msAtOnePoint) {
   EXPECT_FALSE(p.logHas("touch down"));
   // The button fired, and the touch landed on it, not on the program's bar.
   EXPECT_EQ(posted[0].target, "Demo Button “Play”");
-  EXPECT_TRUE(p.m.transcript().contains("Demo: “Play” fired"));
-  p.expectNoTouchOnOwnBars();
+  EXPECT_TRUE(p.transcript().contains("Demo: “Play” fired"));
 }
 
 TEST(PointerTouches, AHeldPressGoesDownAt60msAndUpAtRelease) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(170);
-  const double t0 = p.m.now();
+  const double t0 = p.now();
   p.button(true, 0.5);
-  auto d = Delegate();
+  auto d = p.delegate();
   EXPECT_TRUE(d->downSent);
   EXPECT_TRUE(d->touchPending);
   EXPECT_TRUE(gTouchInProgress.load());
@@ -59,17 +58,16 @@ TEST(PointerTouches, AHeldPressGoesDownAt60msAndUpAtRelease) {
   EXPECT_EQ(posted[0].x, posted[1].x);
   EXPECT_TRUE(p.logHas("post touch down at x=170"));
   EXPECT_TRUE(p.logHas("post touch up at x=170"));
-  EXPECT_TRUE(p.m.transcript().contains("Demo: “Stop” fired"));
+  EXPECT_TRUE(p.transcript().contains("Demo: “Stop” fired"));
 
   // The bar settles 0.4 s, then the surface comes back.
   EXPECT_FALSE(d->touchPending);
   EXPECT_FALSE(gTouchInProgress.load());
   EXPECT_NEAR(d->settleUntil - d->lastTouch, 0.4, 1e-6);
-  p.m.runFor(0.39);
+  p.runFor(0.39);
   EXPECT_EQ(d->surface, kSurfaceNone);
-  p.m.runFor(0.03);
+  p.runFor(0.03);
   EXPECT_EQ(d->surface, kSurfaceLive);
-  p.expectNoTouchOnOwnBars();
 }
 
 TEST(PointerTouches, TheTouchGoesToTheCentreOfTheNarrowestButtonUnderThePointer) {
@@ -91,16 +89,16 @@ TEST(PointerTouches, TheTouchGoesToTheCentreOfTheNarrowestButtonUnderThePointer)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    PointerWorld p;
+    Rig p(kDemoWorld);
     p.enterAt(500);
-    p.act(
+    p.onMain(
         [&] {
-          Delegate()->moveCursorToBarX(500);
-          Delegate()->buttonFrames = c.frames;
-          p.w().mouseButton(0, true);
+          p.delegate()->moveCursorToBarX(500);
+          p.delegate()->buttonFrames = c.frames;
+          p.world().mouseButton(0, true);
         },
         0.1);
-    EXPECT_NEAR(Delegate()->offsetToButtonCentreAt(500), c.expected - 500, 1e-9);
+    EXPECT_NEAR(p.delegate()->offsetToButtonCentreAt(500), c.expected - 500, 1e-9);
     p.moveTo(510);
     p.button(false);
     auto posted = p.posted();
@@ -119,11 +117,11 @@ TEST(PointerTouches, MovingMoreThanThreePointsWhileHeldStartsADrag) {
   };
   for (const Case c : {Case{3, false}, Case{-3, false}, Case{3.5, true}, Case{-3.5, true}}) {
     SCOPED_TRACE(c.move);
-    PointerWorld p;
+    Rig p(kDemoWorld);
     p.enterAt(400);
     p.button(true, 0.1);
-    auto d = Delegate();
-    p.act([&] { d->moveCursorToBarX(d->pressX + c.move); });
+    auto d = p.delegate();
+    p.onMain([&] { d->moveCursorToBarX(d->pressX + c.move); });
     EXPECT_EQ(d->dragging, c.drags);
     EXPECT_EQ(p.logHas("drag started at x=400"), c.drags);
     auto posted = p.posted();
@@ -136,92 +134,84 @@ TEST(PointerTouches, MovingMoreThanThreePointsWhileHeldStartsADrag) {
 }
 
 TEST(PointerTouches, MovesBeforeTheFingerIsDownPostNothing) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(400);
   p.button(true, 0.02);
   p.moveTo(420);
   EXPECT_TRUE(p.posted().empty());
-  EXPECT_FALSE(Delegate()->dragging);
-  p.m.runFor(0.1);
+  EXPECT_FALSE(p.delegate()->dragging);
+  p.runFor(0.1);
   // The finger goes down where the pointer is by then.
   ASSERT_EQ(p.posted().size(), 1u);
   EXPECT_NEAR(p.posted()[0].x, 420, 1e-6);
 }
 
 TEST(PointerTouches, ADragOnTheLiveSurfaceShowsTheGrabbingHandOnTheBar) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(400);  // on the slider
-  const double t0 = p.m.now();
+  const double t0 = p.now();
   p.button(true, 0.08);
   p.moveTo(450);
-  auto d = Delegate();
+  auto d = p.delegate();
   ASSERT_TRUE(d->dragging);
   // 0.15 s after the finger went down, not before.
-  p.m.runUntil(t0 + 0.06 + 0.149);
+  p.runUntil(t0 + 0.06 + 0.149);
   EXPECT_FALSE(d->liveView->grabbing);
   EXPECT_FALSE(p.programBarPresented());
-  p.m.runUntil(t0 + 0.06 + 0.151);
+  p.runUntil(t0 + 0.06 + 0.151);
   EXPECT_TRUE(d->liveView->grabbing);
   EXPECT_EQ(d->surface, kSurfaceLive);
   EXPECT_TRUE(p.programBarPresented());
-  EXPECT_FALSE(p.w().cursorVisible());
+  EXPECT_FALSE(p.world().cursorVisible());
   EXPECT_FALSE(d->handOnScreen);
 
   // The knob follows the finger, which stays on the slider under the live bar.
   p.moveTo(600);
-  EXPECT_NEAR(p.app->bar->children[2]->value, (600 - 300) / 400.0, 1e-9);
+  EXPECT_NEAR(sim::FindElement(p.world().appByName("Demo")->bar, "Level")->value,
+              (600 - 300) / 400.0, 1e-9);
   p.button(false);
   EXPECT_FALSE(d->liveView->grabbing);
   EXPECT_EQ(d->surface, kSurfaceNone);
-  p.m.runFor(0.5);
+  p.runFor(0.5);
   EXPECT_EQ(d->surface, kSurfaceLive);
-  p.expectNoTouchOnOwnBars();
 }
 
 TEST(PointerTouches, ADragThatStartsOnTheControlStripShowsTheClosedHandScreenCursor) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(900);  // the Control Strip is 835 ... 1085
   p.button(true, 0.1);
   EXPECT_TRUE(p.posted()[0].target.rfind("Control Strip", 0) == 0) << p.posted()[0].target;
   p.moveTo(880);
-  p.m.runFor(0.2);
-  auto d = Delegate();
+  p.runFor(0.2);
+  auto d = p.delegate();
   EXPECT_TRUE(d->handOnScreen);
   EXPECT_FALSE(d->liveView->grabbing);
   EXPECT_FALSE(p.programBarPresented());
-  EXPECT_TRUE(p.w().cursorVisible());
-  EXPECT_EQ(p.w().program().cursor.name, "closedHand");
+  EXPECT_TRUE(p.world().cursorVisible());
+  EXPECT_EQ(p.world().program().cursor.name, "closedHand");
 
   p.button(false);
   EXPECT_FALSE(d->handOnScreen);
-  EXPECT_FALSE(p.w().cursorVisible());
-  EXPECT_EQ(p.w().program().cursor.name, "arrow");
-  p.expectNoTouchOnOwnBars();
+  EXPECT_FALSE(p.world().cursorVisible());
+  EXPECT_EQ(p.world().program().cursor.name, "arrow");
 }
 
 TEST(PointerTouches, ADragUnderAnotherAppsFullBarShowsTheScreenHand) {
-  PointerWorld p;
   // Another process's bar over the whole bar: the live bar would cover it.
-  auto other = std::make_shared<sim::SimApp>();
-  other->name = "Other";
-  auto top = std::make_shared<sim::Element>();
-  top->kind = sim::ElementKind::TopLevel;
-  top->frame = CGRect(0, 0, 1085, 30);
-  other->modalBar = top;
-  p.w().launch(other, false);
-  p.act([&] { p.w().bar.presentAppBar(other); });
+  Rig p(R"({"apps": [)" + testing_support::kDemoApp +
+        R"(, {"name": "Other", "frontmost": false, "modalBar": {}}]})");
+  p.step(R"({"present": "Other"})");
   p.enterAt(400);
   p.button(true, 0.1);
   p.moveTo(420);
-  p.m.runFor(0.2);
-  EXPECT_TRUE(Delegate()->handOnScreen);
-  EXPECT_FALSE(Delegate()->liveView->grabbing);
+  p.runFor(0.2);
+  EXPECT_TRUE(p.delegate()->handOnScreen);
+  EXPECT_FALSE(p.delegate()->liveView->grabbing);
   p.button(false);
-  p.expectNoTouchOnOwnBars();
 }
 
 TEST(PointerTouches, ASecondMouseDownWhilePressedIsIgnored) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(170);
   const auto touches = gTouchCount.load();
   p.button(true, 0.1);
@@ -235,15 +225,9 @@ TEST(PointerTouches, ASecondMouseDownWhilePressedIsIgnored) {
 }
 
 TEST(PointerTouches, ATouchStopsARunningPictureOfTheBar) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(170);
-  p.act([&] {
-    std::lock_guard lock(*gCaptureLock);
-    gCaptureTask = std::make_shared<NSTask>();
-    gCaptureTask->launchPath = "/usr/sbin/screencapture";
-    gCaptureTask->arguments = {"-b", "-x", NSTemporaryDirectory() + "/bar.png"};
-    gCaptureTask->launch();
-  });
+  p.startCaptureForTest();
   ASSERT_TRUE(gCaptureTask->isRunning());
   p.button(true);
   EXPECT_FALSE(gCaptureTask->isRunning());
@@ -252,7 +236,7 @@ TEST(PointerTouches, ATouchStopsARunningPictureOfTheBar) {
 }
 
 TEST(PointerTouches, EveryTouchOfASessionLandsOnTheBarsBeneath) {
-  PointerWorld p;
+  Rig p(kDemoWorld);
   p.enterAt(80);
   for (double x : {80.0, 170.0, 900.0, 80.0}) {
     p.moveTo(x);
@@ -262,13 +246,12 @@ TEST(PointerTouches, EveryTouchOfASessionLandsOnTheBarsBeneath) {
   p.moveTo(400);
   p.button(true, 0.2);
   p.moveTo(500);
-  p.m.runFor(0.3);
+  p.runFor(0.3);
   p.button(false, 0.5);
   EXPECT_EQ(p.posted().size(), 4u * 2 + 3u);
-  EXPECT_EQ(p.m.transcript().matching("Demo: “Play” fired").size(), 2u);
-  EXPECT_EQ(p.m.transcript().matching("Demo: “Stop” fired").size(), 1u);
-  EXPECT_EQ(p.m.transcript().matching("Control Strip").size(), 2u);  // landed, tapped
-  p.expectNoTouchOnOwnBars();
+  EXPECT_EQ(p.transcript().matching("Demo: “Play” fired").size(), 2u);
+  EXPECT_EQ(p.transcript().matching("Demo: “Stop” fired").size(), 1u);
+  EXPECT_EQ(p.transcript().matching("Control Strip").size(), 2u);  // landed, tapped
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 
 #include "platform/Task.h"
 #include "pointer/CursorView.h"
-#include "support/PointerWorld.h"
+#include "support/Rig.h"
 
-using pointer_testing::Delegate;
-using pointer_testing::PointerWorld;
+using testing_support::kDemoWorld;
+using testing_support::Rig;
 
 namespace {
 
@@ -40,15 +40,15 @@ Box Difference(const NSBitmapImageRep& a, const NSBitmapImageRep& b, int fromX =
 // "Stop" (130 ... 210) and the slider (300 ... 700), and a picture of the bar without
 // any pointer to compare with.
 struct PointerOnTheBar {
-  PointerWorld p;
+  Rig p{kDemoWorld};
   std::shared_ptr<NSBitmapImageRep> bare;
   std::shared_ptr<AppDelegate> d;
 
   explicit PointerOnTheBar(double x = 250) {
-    bare = p.w().picture();
+    bare = p.world().picture();
     p.enterAt(x);
-    d = Delegate();
-    p.act([&] { d->moveCursorToBarX(x); });
+    d = p.delegate();
+    p.onMain([&] { d->moveCursorToBarX(x); });
   }
 };
 
@@ -58,7 +58,7 @@ TEST(PointerView, TheArrowsTipIsAtThePointersX) {
     SCOPED_TRACE(x);
     PointerOnTheBar s(x);
     ASSERT_EQ(s.d->surface, kSurfaceLive);
-    Box arrow = Difference(*s.p.w().picture(), *s.bare, 80, 300);
+    Box arrow = Difference(*s.p.world().picture(), *s.bare, 80, 300);
     ASSERT_FALSE(arrow.empty());
     // The tip (1, 18) of the arrow at (x, 19): its left edge, stroked 1 point wide,
     // starts half a point left of x, its top half a point above 19 points.
@@ -87,14 +87,14 @@ TEST(PointerView, TheFrameAroundTheButtonUnderThePointer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     PointerOnTheBar s;
-    auto before = s.p.w().picture();
-    s.p.act([&] {
+    auto before = s.p.world().picture();
+    s.p.onMain([&] {
       s.d->buttonFrames = std::vector<CGRect>{c.button};
       s.d->updateCursor();
     });
     const CALayer& highlight = *s.d->liveView->highlight;
     EXPECT_EQ(!highlight.isHidden(), c.framed);
-    auto after = s.p.w().picture();
+    auto after = s.p.world().picture();
     // Beside the arrow, at the frame's left border half-way up the bar.
     const int border = static_cast<int>(2 * c.button.minX() + 2 + 1);
     if (c.framed) {
@@ -109,9 +109,9 @@ TEST(PointerView, TheFrameAroundTheButtonUnderThePointer) {
 
 TEST(PointerView, NoFrameWhileGrabbingAndTheHandsHotSpotAtThePointer) {
   PointerOnTheBar s;
-  auto arrowPicture = s.p.w().picture();
+  auto arrowPicture = s.p.world().picture();
   CursorView& view = *s.d->liveView;
-  s.p.act([&] {
+  s.p.onMain([&] {
     s.d->buttonFrames = std::vector<CGRect>{CGRect(230, 0, 40, 30)};
     view.setGrabbing(true);
     s.d->updateCursor();
@@ -129,18 +129,18 @@ TEST(PointerView, NoFrameWhileGrabbingAndTheHandsHotSpotAtThePointer) {
   EXPECT_EQ(f.size, cursor->image()->size());
 
   // In the picture, the fist is drawn around that point and the arrow is gone.
-  Box hand = Difference(*s.p.w().picture(), *s.bare, 400, 600);
+  Box hand = Difference(*s.p.world().picture(), *s.bare, 400, 600);
   ASSERT_FALSE(hand.empty());
   EXPECT_NEAR((hand.minX + hand.maxX + 1) / 2.0, 2 * 250, 3);
   EXPECT_NEAR((hand.minY + hand.maxY + 1) / 2.0, 30, 4);
-  EXPECT_FALSE(Difference(*s.p.w().picture(), *arrowPicture, 400, 600).empty());
+  EXPECT_FALSE(Difference(*s.p.world().picture(), *arrowPicture, 400, 600).empty());
 }
 
 TEST(PointerView, TheBeaconInACapturedPictureOfTheBar) {
   PointerOnTheBar s;
   const std::string path = NSTemporaryDirectory() + "/bar.png";
   int status = -1;
-  s.p.act([&] {
+  s.p.onMain([&] {
     NSTask task;
     task.launchPath = "/usr/sbin/screencapture";
     task.arguments = {"-b", "-x", path};
@@ -166,9 +166,8 @@ TEST(PointerView, TheBeaconInACapturedPictureOfTheBar) {
 }
 
 TEST(PointerView, AnyViewCarriesTheBeaconAtItsBottomLeft) {
-  sim::Machine m;
-  m.launch();
-  m.at(0.1, [&] {
+  Rig m({.settle = 0.1});
+  m.onMain([&] {
     for (CGRect frame : {CGRect(0, 0, 1085, 30), CGRect(40, 3, 300, 24), CGRect(0, 0, 2, 2)}) {
       CursorView v(frame);
       const auto& layers = v.layer()->sublayers();
@@ -187,7 +186,6 @@ TEST(PointerView, AnyViewCarriesTheBeaconAtItsBottomLeft) {
       EXPECT_EQ(v.intrinsicContentSize(), frame.size);
     }
   });
-  m.runUntil(0.2);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "pointer/Pointer.h"
-#include "support/PointerWorld.h"
+#include "support/Rig.h"
+
+using testing_support::Rig;
 
 namespace {
 
@@ -32,9 +34,9 @@ NSEvent Notched(double dx, double dy, bool cg = true, std::int64_t linesX = 0,
   return e;
 }
 
-std::vector<std::string> ImplausibleLines(sim::Machine& m) {
+std::vector<std::string> ImplausibleLines(const Rig& rig) {
   std::vector<std::string> out;
-  for (const auto& l : m.logLines())
+  for (const auto& l : rig.logLines())
     if (l.rfind("wheel event with an implausible distance", 0) == 0) out.push_back(l);
   return out;
 }
@@ -65,14 +67,12 @@ TEST(PointerWheel, DistanceOfAWheelEvent) {
       {"precise 200 exactly", Precise(0, 200), 200},
       {"precise -250", Precise(0, -250), -200},
   };
-  sim::Machine m;
-  m.launch();
+  Rig m({.settle = 0.1});
   std::vector<double> got;
-  m.at(0.1, [&] {
+  m.onMain([&] {
     for (const auto& c : cases)
       got.push_back(ScrollDistance(c.event));
   });
-  m.runUntil(0.2);
   ASSERT_EQ(got.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i)
     EXPECT_EQ(got[i], cases[i].expected) << cases[i].what;
@@ -80,16 +80,14 @@ TEST(PointerWheel, DistanceOfAWheelEvent) {
 
 TEST(PointerWheel, TwelveLinesAreImplausibleAndOnlyFiveAreReported) {
   {
-    sim::Machine m;
-    m.launch();
+    Rig m({.settle = 0.1});
     std::vector<double> got;
-    m.at(0.1, [&] {
+    m.onMain([&] {
       got.push_back(ScrollDistance(Notched(0, 12, true, 0, 12)));
       for (int i = 0; i < 4; ++i)
         got.push_back(ScrollDistance(Notched(0, -12, true, 0, -12)));
       got.push_back(ScrollDistance(Precise(0, 900)));  // the sixth
     });
-    m.runUntil(0.2);
     EXPECT_EQ(got, (std::vector<double>{200, -200, -200, -200, -200, 200}));
     auto lines = ImplausibleLines(m);
     ASSERT_EQ(lines.size(), 5u);
@@ -98,14 +96,12 @@ TEST(PointerWheel, TwelveLinesAreImplausibleAndOnlyFiveAreReported) {
               "delta=(0, 12) lines=12 phase=0 momentum=0");
   }
   // A new process of the program reports again.
-  sim::Machine m;
-  m.launch();
-  m.at(0.1, [&] {
+  Rig m({.settle = 0.1});
+  m.onMain([&] {
     NSEvent e = Precise(0.5, 400);
     e.deltaX = 0.05, e.deltaY = 40, e.phase = NSEventPhaseChanged;
     ScrollDistance(e);
   });
-  m.runUntil(0.2);
   auto lines = ImplausibleLines(m);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0],

@@ -22,12 +22,14 @@
 #include "scenario/MireloSim.h"
 #include "scenario/ScriptFile.h"
 #include "scenario/WorldFile.h"
-#include "support/TempDir.h"
+#include "support/Rig.h"
 
 namespace fs = std::filesystem;
 using namespace sim::scenario;
 
+using testing_support::QuietProgram;
 using testing_support::ReadText;
+using testing_support::Rig;
 using testing_support::TempDir;
 
 namespace {
@@ -48,24 +50,28 @@ std::string Refusal(const std::string& worldText, const std::string& scriptText 
   return "";
 }
 
-// A machine with a world applied, not yet running the program.
-struct Rig {
-  explicit Rig(const std::string& worldText) : entry(World(worldText)) {
-    sim::Machine::Options options;
-    options.home = home.path();
-    options.program = ProgramMain;
-    machine = std::make_unique<sim::Machine>(options);
-    ApplyWorld(entry, *machine);
+// A machine with a world applied, Mirelo not started.
+Rig MachineWith(const std::string& worldText) {
+  return Rig({.world = worldText, .launch = false});
+}
+
+// A machine whose program installs a global monitor of every kind of event when it
+// starts (at 0) and records what it sees.
+struct Watched {
+  explicit Watched(const std::string& worldText)
+      : rig({.world = worldText, .settle = 0, .program = QuietProgram}) {
+    rig.onMain(
+        [this] {
+          NSEvent::addGlobalMonitorForEventsMatchingMask(~NSEventMask{0}, [this](const NSEvent& e) {
+            seen.push_back(Seen{rig.now(), e.type, e.deltaX, e.deltaY, e.scrollingDeltaY,
+                                e.hasPreciseScrollingDeltas, e.phase, e.modifierFlags,
+                                e.cgIntegerValueField(kCGScrollWheelEventDeltaAxis1), e.keyCode,
+                                rig.world().input.location, e.scrollingDeltaX,
+                                e.cgIntegerValueField(kCGScrollWheelEventDeltaAxis2)});
+          });
+        },
+        0);
   }
-  sim::World& world() { return machine->world(); }
-  // Schedules a script and runs the machine until `until`.
-  void run(const std::string& scriptText, double until) {
-    script = ParseScript(ParseJsonText(scriptText, "script.json"), "script.json", entry);
-    state = std::make_unique<ScriptRun>(ScriptRun{*machine, world(), {}});
-    ScheduleScript(script, *state);
-    machine->runUntil(until);
-  }
-  // Events the program would see, recorded by a global monitor of every kind.
   struct Seen {
     double at;
     NSEventType type;
@@ -78,27 +84,7 @@ struct Rig {
     double scrollX;
     std::int64_t horizontalLines;
   };
-  std::vector<Seen>& watchEvents() {
-    world().program().launched = true;
-    auto monitor = std::make_shared<sim::EventMonitor>();
-    monitor->global = true;
-    monitor->mask = ~NSEventMask{0};
-    monitor->globalHandler = [this](const NSEvent& e) {
-      seen.push_back(Seen{machine->now(), e.type, e.deltaX, e.deltaY, e.scrollingDeltaY,
-                          e.hasPreciseScrollingDeltas, e.phase, e.modifierFlags,
-                          e.cgIntegerValueField(kCGScrollWheelEventDeltaAxis1), e.keyCode,
-                          world().input.location, e.scrollingDeltaX,
-                          e.cgIntegerValueField(kCGScrollWheelEventDeltaAxis2)});
-    };
-    world().program().monitors.push_back(monitor);
-    return seen;
-  }
-
-  TempDir home;
-  WorldSpec entry;
-  std::unique_ptr<sim::Machine> machine;
-  Script script;
-  std::unique_ptr<ScriptRun> state;
+  Rig rig;
   std::vector<Seen> seen;
 };
 
@@ -134,7 +120,7 @@ const char* kPlayerWorld = R"({
 // ---- world files
 
 TEST(ScenarioWorld, SetsUpScreensBarAndSettings) {
-  Rig rig(R"({
+  Rig rig = MachineWith(R"({
     "screens": [{"frame": [0, 0, 1440, 900], "sizeMM": [286, 179]},
                 {"frame": [1440, 0, 1920, 1080], "builtin": false}],
     "pointer": [2000, 500],
@@ -192,7 +178,7 @@ TEST(ScenarioWorld, AScreenSizeOfZeroOrLessIsTakenAsTheDisplayReportsIt) {
                       "pointer": [200, 450]})",
                   c.widthMM);
     {
-      Rig rig(world);
+      Rig rig = MachineWith(world);
       EXPECT_EQ(CGDisplayScreenSize(1), (CGSize{c.widthMM, 0}));
     }
     auto run = RunCommand(world, R"({"steps": [{"at": 0.5, "move": [0, 450], "steps": 10},
@@ -202,7 +188,7 @@ TEST(ScenarioWorld, AScreenSizeOfZeroOrLessIsTakenAsTheDisplayReportsIt) {
 }
 
 TEST(ScenarioWorld, DefaultsAreTheBuiltInScreenAndBar) {
-  Rig rig("{}");
+  Rig rig = MachineWith("{}");
   sim::World& w = rig.world();
   ASSERT_EQ(w.screens.size(), 1u);
   EXPECT_EQ(w.screens[0].frame, CGRect(0, 0, 1440, 900));
@@ -216,7 +202,7 @@ TEST(ScenarioWorld, DefaultsAreTheBuiltInScreenAndBar) {
 }
 
 TEST(ScenarioWorld, AppsRunInLaunchOrderWithRealBundlesInTheHome) {
-  Rig rig(R"({
+  Rig rig = MachineWith(R"({
     "apps": [
       {"name": "Dock", "bundleID": "com.apple.dock",
        "bundlePath": "/System/Library/CoreServices/Dock.app", "policy": "accessory"},
@@ -238,7 +224,7 @@ TEST(ScenarioWorld, AppsRunInLaunchOrderWithRealBundlesInTheHome) {
   // The last regular, visible application is in front.
   EXPECT_EQ(w.frontmost, notes);
 
-  const fs::path home = rig.home.path();
+  const fs::path home = rig.home();
   EXPECT_EQ(notes->bundlePath, (home / "Applications/Notes.app").string());
   EXPECT_EQ(notes->executablePath, (home / "Applications/Notes.app/Contents/MacOS/Notes").string());
   EXPECT_TRUE(fs::is_regular_file(notes->executablePath));
@@ -259,7 +245,7 @@ TEST(ScenarioWorld, AppsRunInLaunchOrderWithRealBundlesInTheHome) {
 }
 
 TEST(ScenarioWorld, FrontmostAndModalBarAsTheFileSays) {
-  Rig rig(R"({
+  Rig rig = MachineWith(R"({
     "apps": [
       {"name": "Music", "frontmost": true, "bar": {"children": [{"title": "Play"}]}},
       {"name": "Notes"},
@@ -286,7 +272,7 @@ TEST(ScenarioWorld, FrontmostAndModalBarAsTheFileSays) {
 TEST(ScenarioWorld, ElementsArePlacedOneAfterAnother) {
   // The app bar covers the bar left of the Control Strip; children without a frame
   // follow their previous sibling after the parent's spacing.
-  Rig rig(R"({"apps": [{"name": "Studio", "bar": {"spacing": 4, "children": [
+  Rig rig = MachineWith(R"({"apps": [{"name": "Studio", "bar": {"spacing": 4, "children": [
       {"name": "a"},
       {"name": "b", "width": 50},
       {"name": "c", "frame": [300, 2, 40, 20]},
@@ -314,7 +300,7 @@ TEST(ScenarioWorld, ElementsArePlacedOneAfterAnother) {
 }
 
 TEST(ScenarioWorld, AnAppBarSpansTheWholeBarWithoutAControlStrip) {
-  Rig rig(R"({"bar": {"mode": "app"}, "apps": [{"name": "A", "bar": {}}]})");
+  Rig rig = MachineWith(R"({"bar": {"mode": "app"}, "apps": [{"name": "A", "bar": {}}]})");
   EXPECT_EQ(rig.world().appByName("A")->bar->frame, CGRect(0, 0, 1085, 30));
 }
 
@@ -325,14 +311,12 @@ TEST(ScenarioWorld, PreferencesExpandTheHomeAndDefaultsMergeIntoTheStoredFile) {
       {"tile-data": {"file-data": {"_CFURLString": "file://${HOME}/Applications/Notes.app/"}}}]}},
     "defaults": {"DockEnabled": false, "BarWidthMM": 250.5, "Where": "${HOME}/x"}
   })";
-  sim::Machine::Options options;
-  options.home = home.path();
-  options.program = ProgramMain;
   {
-    sim::Machine m(options);
-    fs::create_directories(m.world().defaultsPath().parent_path());
-    std::ofstream(m.world().defaultsPath()) << R"({"Kept": 7, "DockEnabled": true})";
-    ApplyWorld(World(text), m);
+    // Stored before the world is applied: the world's defaults merge into it.
+    fs::create_directories(home.path() / "Library/Preferences");
+    std::ofstream(home.path() / "Library/Preferences/local.mirelo.json")
+        << R"({"Kept": 7, "DockEnabled": true})";
+    Rig m({.world = text, .launch = false, .home = home.path()});
     auto apps = m.world().CFPreferencesValue("com.apple.dock", "persistent-apps");
     ASSERT_TRUE(apps && apps->array());
     const PlistValue& url = *apps->array()
@@ -628,14 +612,14 @@ TEST(ScenarioMalformed, TheCommandRefusesBeforeAnythingRunsWithStatus2) {
 // ---- scripts
 
 TEST(ScenarioScript, PointerStepsSplitTheirMotionIntoEvents) {
-  Rig rig(R"({"pointer": [720, 20]})");
-  auto& seen = rig.watchEvents();
-  rig.run(R"({"steps": [
+  Watched watched(R"({"pointer": [720, 20]})");
+  auto& seen = watched.seen;
+  watched.rig.runScriptFile(R"({"steps": [
     {"at": 0.5, "move": [30, -12], "steps": 3, "over": 0.1},
     {"at": 1.0, "push": 30, "steps": 5, "over": 0.2},
     {"at": 1.5, "moveTo": [100, 10], "steps": 2}
   ]})",
-          2);
+                            2);
   ASSERT_EQ(seen.size(), 10u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(seen[i].type, NSEventType::MouseMoved);
@@ -661,9 +645,9 @@ TEST(ScenarioScript, PointerStepsSplitTheirMotionIntoEvents) {
 }
 
 TEST(ScenarioScript, WheelScrollKeysAndButtons) {
-  Rig rig("{}");
-  auto& seen = rig.watchEvents();
-  rig.run(R"({"steps": [
+  Watched watched("{}");
+  auto& seen = watched.seen;
+  watched.rig.runScriptFile(R"({"steps": [
     {"at": 0.1, "wheel": [0, -3], "precise": false},
     {"at": 0.2, "wheel": [0, 8], "phase": "began", "momentumPhase": "none"},
     {"at": 0.3, "scroll": [0, -60], "steps": 3, "over": 0.09},
@@ -672,7 +656,7 @@ TEST(ScenarioScript, WheelScrollKeysAndButtons) {
     {"at": 0.7, "key": "return", "modifiers": []},
     {"at": 0.8, "click": "right", "hold": 0.05}
   ]})",
-          1);
+                            1);
   ASSERT_EQ(seen.size(), 11u);
   EXPECT_EQ(seen[0].type, NSEventType::ScrollWheel);
   EXPECT_FALSE(seen[0].precise);
@@ -691,7 +675,7 @@ TEST(ScenarioScript, WheelScrollKeysAndButtons) {
   const std::uint64_t held = NSEventModifierFlagShift | NSEventModifierFlagFunction;
   EXPECT_EQ(seen[6].type, NSEventType::FlagsChanged);
   EXPECT_EQ(seen[6].modifiers, held);
-  EXPECT_TRUE(rig.world().bar.fnHeld);
+  EXPECT_TRUE(watched.rig.world().bar.fnHeld);
   EXPECT_EQ(seen[7].type, NSEventType::KeyDown);
   EXPECT_EQ(seen[7].key, 0);
   EXPECT_EQ(seen[7].modifiers, held);
@@ -703,14 +687,14 @@ TEST(ScenarioScript, WheelScrollKeysAndButtons) {
 }
 
 TEST(ScenarioScript, NotchedWheelEventsMayCountLinesOfTheirOwn) {
-  Rig rig("{}");
-  auto& seen = rig.watchEvents();
-  rig.run(R"({"steps": [
+  Watched watched("{}");
+  auto& seen = watched.seen;
+  watched.rig.runScriptFile(R"({"steps": [
     {"at": 0.1, "wheel": [0, 2], "precise": false},
     {"at": 0.2, "wheel": [0, 0.4], "precise": false, "lines": [0, 0]},
     {"at": 0.3, "wheel": [-2.5, 7.5], "precise": false, "lines": [-1, 3]}
   ]})",
-          1);
+                            1);
   struct Expected {
     double scrollX, scrollY;
     std::int64_t horizontalLines, lines;
@@ -748,20 +732,15 @@ TEST(ScenarioScript, MirelosWheelDistanceCountsTheLinesNotTheDistance) {
 
 TEST(ScenarioScript, ADefaultsStepChangesMirelosSettingsWhileItRuns) {
   TempDir home;
-  const WorldSpec world = World(R"({"defaults": {"Old": 1}})");
-  const Script script =
-      ParseScript(ParseJsonText(R"({"steps": [{"at": 1, "defaults": {"Gain": 2.5, "Old": null}}]})",
-                                "script.json"),
-                  "script.json", world);
+  const char* world = R"({"defaults": {"Old": 1}})";
+  const char* script = R"({"steps": [{"at": 1, "defaults": {"Gain": 2.5, "Old": null}}]})";
   const auto stored = [&] {
     return nlohmann::json::parse(ReadText(home.path() / "Library/Preferences/local.mirelo.json"));
   };
   for (bool running : {true, false}) {
     SCOPED_TRACE(running ? "while Mirelo runs" : "before Mirelo starts");
     fs::remove_all(home.path() / "Library");
-    sim::Machine m({1, home.path(), ProgramMain});
-    ApplyWorld(world, m);
-    if (running) m.launch();
+    Rig m({.world = world, .launch = running, .settle = 0, .home = home.path()});
     int notices = 0;
     std::optional<double> gainSeen;
     m.at(0.5, [&] {
@@ -773,9 +752,7 @@ TEST(ScenarioScript, ADefaultsStepChangesMirelosSettingsWhileItRuns) {
             gainSeen = NSUserDefaults::standardUserDefaults().doubleForKey("Gain");
           });
     });
-    ScriptRun state{m, m.world(), {}};
-    ScheduleScript(script, state);
-    m.runUntil(2);
+    m.runScriptFile(script, 2);
     // Stored in the file, and in what the process reads, either way.
     EXPECT_EQ(stored()["Gain"], 2.5);
     EXPECT_FALSE(stored().contains("Old"));
@@ -798,15 +775,15 @@ TEST(ScenarioScript, ADefaultsStepChangesMirelosSettingsWhileItRuns) {
 }
 
 TEST(ScenarioScript, FingersOnTheBarReachTheAppsElements) {
-  Rig rig(kPlayerWorld);
-  rig.run(R"({"steps": [
+  Rig rig = MachineWith(kPlayerWorld);
+  rig.runScriptFile(R"({"steps": [
     {"at": 0.5, "tap": 36},
     {"at": 1.0, "stroke": [600, 400], "steps": 8, "over": 0.2},
     {"at": 1.5, "finger": "down", "x": 700, "id": 2},
     {"at": 1.6, "finger": "move", "x": 650, "id": 2},
     {"at": 1.7, "finger": "up", "id": 2}
   ]})",
-          2);
+                    2);
   auto bar = rig.world().appByName("Player")->bar;
   EXPECT_EQ(sim::FindElement(bar, "play")->fired, 1);
   EXPECT_TRUE(rig.world().transcript.contains("    0.580  finger 1 up at x=36.0"));
@@ -816,8 +793,8 @@ TEST(ScenarioScript, FingersOnTheBarReachTheAppsElements) {
 }
 
 TEST(ScenarioScript, ApplicationsLaunchQuitAndComeBack) {
-  Rig rig(kPlayerWorld);
-  rig.run(R"({"steps": [
+  Rig rig = MachineWith(kPlayerWorld);
+  rig.runScriptFile(R"({"steps": [
     {"at": 1, "launch": "Planner"},
     {"at": 1.5, "quit": "Planner"},
     {"at": 2, "launch": "Planner", "activate": false},
@@ -827,7 +804,7 @@ TEST(ScenarioScript, ApplicationsLaunchQuitAndComeBack) {
     {"at": 3.6, "activate": "Clock"},
     {"at": 4, "present": "Weather"}
   ]})",
-          5);
+                    5);
   sim::World& w = rig.world();
   auto lines = w.transcript.matching("launched Planner");
   ASSERT_EQ(lines.size(), 2u);
@@ -847,14 +824,13 @@ TEST(ScenarioScript, ApplicationsLaunchQuitAndComeBack) {
 }
 
 TEST(ScenarioScript, ACooperatingAppAnswersThePointerPosts) {
-  Rig rig(kPlayerWorld);
-  rig.machine->at(
-      1.0, [&] { rig.world().postDistributed("local.mirelo.pointer", "150.0 700.0", "Mirelo"); });
-  rig.machine->at(
-      2.0, [&] { rig.world().postDistributed("local.mirelo.pointer", "400.0 900.0", "Mirelo"); });
-  rig.machine->at(3.0,
-                  [&] { rig.world().postDistributed("local.mirelo.pointer", "-1", "Mirelo"); });
-  rig.run(
+  Rig rig = MachineWith(kPlayerWorld);
+  rig.at(1.0,
+         [&] { rig.world().postDistributed("local.mirelo.pointer", "150.0 700.0", "Mirelo"); });
+  rig.at(2.0,
+         [&] { rig.world().postDistributed("local.mirelo.pointer", "400.0 900.0", "Mirelo"); });
+  rig.at(3.0, [&] { rig.world().postDistributed("local.mirelo.pointer", "-1", "Mirelo"); });
+  rig.runScriptFile(
       R"({"steps": [{"at": 0.5, "cooperate": "Weather", "holdOver": [[100, 300]], "answerAfter": 0.01}]})",
       4);
   auto answers = rig.world().transcript.matching("local.mirelo.hold");
@@ -864,8 +840,8 @@ TEST(ScenarioScript, ACooperatingAppAnswersThePointerPosts) {
 }
 
 TEST(ScenarioScript, MachineStepsChangeTheWorld) {
-  Rig rig(kPlayerWorld);
-  rig.run(R"({"steps": [
+  Rig rig = MachineWith(kPlayerWorld);
+  rig.runScriptFile(R"({"steps": [
     {"at": 0.5, "bar": "sleep"},
     {"at": 0.6, "picture": "asleep"},
     {"at": 1.0, "mode": "functionKeys"},
@@ -875,7 +851,7 @@ TEST(ScenarioScript, MachineStepsChangeTheWorld) {
     {"at": 1.3, "menuChoice": ["Keep", "Now"]},
     {"at": 1.4, "note": "done"}
   ]})",
-          2);
+                    2);
   sim::World& w = rig.world();
   EXPECT_TRUE(w.bar.asleep);
   EXPECT_EQ(w.bar.mode, sim::PresentationMode::FunctionKeys);
@@ -883,7 +859,7 @@ TEST(ScenarioScript, MachineStepsChangeTheWorld) {
             "functionKeys");
   auto tile = w.CFPreferencesValue("com.apple.dock", "tile");
   ASSERT_TRUE(tile && tile->dictionary());
-  EXPECT_EQ(*tile->dictionary()->at("path").string(), rig.home.path().string() + "/A");
+  EXPECT_EQ(*tile->dictionary()->at("path").string(), rig.home().string() + "/A");
   EXPECT_FALSE(w.trusted);
   EXPECT_EQ(w.program().alertAnswers, std::deque<std::string>{"OK"});
   ASSERT_EQ(w.program().menuChoices.size(), 1u);
@@ -897,8 +873,8 @@ TEST(ScenarioScript, MachineStepsChangeTheWorld) {
 }
 
 TEST(ScenarioScript, APreferenceStepRemovesWithNull) {
-  Rig rig(R"({"preferences": {"com.apple.dock": {"autohide": true}}})");
-  rig.run(
+  Rig rig = MachineWith(R"({"preferences": {"com.apple.dock": {"autohide": true}}})");
+  rig.runScriptFile(
       R"({"steps": [{"at": 0.5, "preference": "com.apple.dock", "key": "autohide", "value": null}]})",
       1);
   EXPECT_FALSE(rig.world().CFPreferencesValue("com.apple.dock", "autohide").has_value());
@@ -907,12 +883,13 @@ TEST(ScenarioScript, APreferenceStepRemovesWithNull) {
 }
 
 TEST(ScenarioScript, NoPicturesBeforeTheBarAppears) {
-  Rig rig(R"({"bar": {"appearsAfter": 1}})");
-  rig.run(R"({"steps": [{"at": 0.5, "picture": "early"}, {"at": 1.5, "picture": "late"}]})", 2);
+  Rig rig = MachineWith(R"({"bar": {"appearsAfter": 1}})");
+  const Script script = rig.runScriptFile(
+      R"({"steps": [{"at": 0.5, "picture": "early"}, {"at": 1.5, "picture": "late"}]})", 2);
   ASSERT_EQ(rig.world().film.size(), 1u);
   EXPECT_EQ(rig.world().film[0].label, "late");
-  EXPECT_TRUE(rig.script.pictures);
-  EXPECT_DOUBLE_EQ(rig.script.lastEvent, 1.5);
+  EXPECT_TRUE(script.pictures);
+  EXPECT_DOUBLE_EQ(script.lastEvent, 1.5);
 }
 
 // ---- the shipped files and the documentation
@@ -924,7 +901,7 @@ TEST(ScenarioBuiltIn, TheShippedScenariosAreTheBuiltInOnes) {
 }
 
 TEST(ScenarioBuiltIn, TheMacBookHasWhatTheDemoNeeds) {
-  Rig rig(BuiltInWorldText());
+  Rig rig = MachineWith(BuiltInWorldText());
   sim::World& w = rig.world();
   ASSERT_EQ(w.screens.size(), 1u);
   EXPECT_EQ(w.screens[0].frame, CGRect(0, 0, 1440, 900));
@@ -966,13 +943,12 @@ TEST(ScenarioBuiltIn, TheMacBookHasWhatTheDemoNeeds) {
 // click through it, the live surface verified, the bar's sleep and the idle leave.
 TEST(ScenarioBuiltIn, TheTimerScenarioShowsTheCoverTheLiveSurfaceAndTheSleep) {
   const fs::path dir = fs::path(MIRELO_SOURCE_DIR) / "scenarios";
-  Rig rig(ReadText(dir / "timer.json"));
-  rig.machine->launch();
-  rig.run(ReadText(dir / "timer-script.json"), 12);
-  const auto log = rig.machine->logLines();
+  Rig rig({.world = ReadText(dir / "timer.json"), .launch = true, .settle = 0});
+  rig.runScriptFile(ReadText(dir / "timer-script.json"), 12);
+  const auto log = rig.logLines();
   const auto& transcript = rig.world().transcript;
   auto logAt = [&](const std::string& piece) {
-    std::istringstream in(rig.machine->log());
+    std::istringstream in(rig.machine().log());
     std::string line;
     while (std::getline(in, line))
       if (line.find(piece) != std::string::npos) return std::stod(line) - 788950800.0;

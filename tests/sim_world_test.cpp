@@ -14,25 +14,14 @@
 #include "platform/Task.h"
 #include "platform/TouchBar.h"
 #include "platform/UserDefaults.h"
-#include "support/SimFixture.h"
+#include "support/Rig.h"
 #include "world/PlistJson.h"
 
-using sim::Element;
-using sim::ElementKind;
-using sim::ElementPtr;
+using testing_support::QuietProgram;
+using testing_support::Rig;
+using testing_support::WorldWith;
 
 namespace {
-
-ElementPtr Make(ElementKind kind, CGRect frame, std::string title = "",
-                std::vector<ElementPtr> children = {}) {
-  auto e = std::make_shared<Element>();
-  e->kind = kind;
-  e->frame = frame;
-  e->title = std::move(title);
-  e->children = std::move(children);
-  if (kind == ElementKind::Button) e->actions = {"AXPress"};
-  return e;
-}
 
 // A bar of the program's own: one item whose view fills the bar.
 class OneViewBar : public NSTouchBarDelegate {
@@ -54,37 +43,35 @@ std::shared_ptr<NSTouchBar> MakeBar(const std::shared_ptr<OneViewBar>& delegate,
   return bar;
 }
 
-// A machine with a frontmost player whose bar has a button, a scrubber and a slider.
+// A machine (Mirelo not started) with a frontmost player whose bar has a button, a
+// scrubber of 100,000 tracks and a slider, and which can present a bar of its own over
+// the whole bar. `player` and `scrubber` add keys to the player's and the scrubber's
+// JSON, `world` lays changes over the whole world.
 struct PlayerWorld {
-  sim::Machine m;
-  sim::SimAppPtr player;
-  ElementPtr play, scrubber, slider;
+  explicit PlayerWorld(const std::string& player = "", const std::string& scrubber = "",
+                       const std::string& world = "{}")
+      : rig({.world = WorldWith(R"({"apps": [{"name": "Player")" + player + R"(,
+                 "modalBar": {"children": [{"name": "modal", "title": "Modal", "width": 500}]},
+                 "bar": {"children": [
+                   {"name": "play", "title": "Play", "frame": [10, 0, 80, 30]},
+                   {"name": "tracks", "title": "Tracks", "kind": "scrubber",
+                    "frame": [200, 0, 400, 30], "itemCount": 100000, "itemWidth": 70,
+                    "itemGap": 10)" +
+                                    scrubber + R"(},
+                   {"name": "volume", "title": "Volume", "kind": "slider",
+                    "frame": [650, 0, 150, 30]}]}}]})",
+                                world),
+             .launch = false}) {}
+
+  Rig rig;
   std::shared_ptr<NSFunctionRow> row;
 
-  PlayerWorld() {
-    auto& w = m.world();
-    play = Make(ElementKind::Button, CGRect(10, 0, 80, 30), "Play");
-    scrubber = Make(ElementKind::Scrubber, CGRect(200, 0, 400, 30), "Tracks");
-    scrubber->itemCount = 100000;
-    scrubber->itemWidth = 70;
-    scrubber->itemGap = 10;
-    slider = Make(ElementKind::Slider, CGRect(650, 0, 150, 30), "Volume");
-    slider->hasValue = true;
-    player = std::make_shared<sim::SimApp>();
-    player->pid = w.nextPid++;
-    player->name = "Player";
-    player->bundleID = "com.example.player";
-    player->bar = Make(ElementKind::TopLevel, CGRect(0, 0, 835, 30), "", {play, scrubber, slider});
-    w.apps.push_back(player);
-    w.frontmost = player;
-  }
-
+  sim::SimAppPtr player() { return rig.world().appByName("Player"); }
+  sim::ElementPtr element(const std::string& name) { return sim::FindElement(player()->bar, name); }
+  sim::World& world() { return rig.world(); }
   // Runs a block on the main thread now and lets the machine run on a little.
-  void onMain(const std::function<void()>& block) {
-    m.at(m.now(), block);
-    m.runFor(0.01);
-  }
-  std::string lastTarget() { return m.world().bar.received.back().target; }
+  void onMain(const std::function<void()>& block) { rig.onMain(block, 0.01); }
+  std::string lastTarget() { return world().bar.received.back().target; }
 };
 
 // Touch routing: what is in front at x takes the touch, whatever it looks like.
@@ -102,16 +89,12 @@ TEST(SimTouchBar, TouchesGoToTheFrontMostBarAtTheirX) {
        [](PlayerWorld& p, std::shared_ptr<OneViewBar>& d) {
          auto bar = MakeBar(d, "cursor");
          NSTouchBar::presentSystemModalTouchBar(bar, 1, std::nullopt);
-         p.m.world().bar.modalStack().back().window->setOpaque(false);
+         p.world().bar.modalStack().back().window->setOpaque(false);
        },
        50, "Mirelo bar “cursor”"},
       {"an app's bar presented over everything",
-       [](PlayerWorld& p, auto&) {
-         p.player->modalBar = Make(ElementKind::TopLevel, CGRect(0, 0, 1085, 30), "",
-                                   {Make(ElementKind::Button, CGRect(0, 0, 500, 30), "Modal")});
-         p.m.world().bar.presentAppBar(p.player);
-       },
-       50, "Player Button “Modal”"},
+       [](PlayerWorld& p, auto&) { p.world().bar.presentAppBar(p.player()); }, 50,
+       "Player Button “Modal”"},
       {"a function row over a presented bar",
        [](PlayerWorld& p, std::shared_ptr<OneViewBar>& d) {
          NSTouchBar::presentSystemModalTouchBar(MakeBar(d, "cursor"), 1, std::nullopt);
@@ -123,7 +106,7 @@ TEST(SimTouchBar, TouchesGoToTheFrontMostBarAtTheirX) {
        },
        50, "Mirelo function row"},
       {"F1 to F12 while Fn is held, under system-modal bars",
-       [](PlayerWorld& p, auto&) { p.m.world().setModifiers(NSEventModifierFlagFunction); }, 50,
+       [](PlayerWorld& p, auto&) { p.world().setModifiers(NSEventModifierFlagFunction); }, 50,
        "F1"},
   };
   for (const auto& c : cases) {
@@ -132,56 +115,55 @@ TEST(SimTouchBar, TouchesGoToTheFrontMostBarAtTheirX) {
     p.onMain([&] { c.setup(p, delegate); });
     p.onMain([&] { DFRFoundationPostEventWithMouseActivity(kDFRFingerDown, {c.x, 15}); });
     SCOPED_TRACE(c.name);
-    ASSERT_FALSE(p.m.world().bar.received.empty());
+    ASSERT_FALSE(p.world().bar.received.empty());
     EXPECT_EQ(p.lastTarget().rfind(c.target, 0), 0u) << p.lastTarget();
   }
 }
 
 TEST(SimTouchBar, ASleepingBarIsDarkAndIgnoresTouchesUntilAKey) {
   PlayerWorld p;
-  p.onMain([&] { p.m.world().bar.sleep(); });
+  p.onMain([&] { p.world().bar.sleep(); });
   EXPECT_EQ(DFRGetStatus() & 4, 4);
-  auto dark = p.m.world().picture();
+  auto dark = p.world().picture();
   ASSERT_TRUE(dark);
   EXPECT_EQ(dark->colorAt(100, 30), CGColor::black());
   p.onMain([&] {
-    p.m.world().bar.touch(1, 1, 50);
-    p.m.world().bar.touch(1, 2, 50);
+    p.world().bar.touch(1, 1, 50);
+    p.world().bar.touch(1, 2, 50);
   });
-  EXPECT_EQ(p.play->fired, 0);
-  EXPECT_TRUE(p.m.world().bar.received.back().ignored);
-  p.onMain([&] { p.m.world().keyDown(56, NSEventModifierFlagShift); });
+  EXPECT_EQ(p.element("play")->fired, 0);
+  EXPECT_TRUE(p.world().bar.received.back().ignored);
+  p.onMain([&] { p.world().keyDown(56, NSEventModifierFlagShift); });
   EXPECT_EQ(DFRGetStatus() & 4, 0);
   p.onMain([&] {
-    p.m.world().bar.touch(1, 1, 50);
-    p.m.world().bar.touch(1, 2, 52);
+    p.world().bar.touch(1, 1, 50);
+    p.world().bar.touch(1, 2, 52);
   });
-  EXPECT_EQ(p.play->fired, 1);
-  EXPECT_TRUE(p.m.transcript().contains("Player: “Play” fired"));
+  EXPECT_EQ(p.element("play")->fired, 1);
+  EXPECT_TRUE(p.rig.transcript().contains("Player: “Play” fired"));
 }
 
 TEST(SimTouchBar, AButtonFiresOnlyWhenTheFingerLiftsInsideIt) {
   PlayerWorld p;
   p.onMain([&] {
-    p.m.world().bar.touch(1, 1, 50);
-    p.m.world().bar.touch(1, 6, 150);
-    p.m.world().bar.touch(1, 2, 150);  // lifted outside
+    p.world().bar.touch(1, 1, 50);
+    p.world().bar.touch(1, 6, 150);
+    p.world().bar.touch(1, 2, 150);  // lifted outside
   });
-  EXPECT_EQ(p.play->fired, 0);
+  EXPECT_EQ(p.element("play")->fired, 0);
   p.onMain([&] {
     DFRFoundationPostEventWithMouseActivity(kDFRFingerDown, {40, 15});
     DFRFoundationPostEventWithMouseActivity(kDFRFingerUp, {60, 15});
   });
-  EXPECT_EQ(p.play->fired, 1);
+  EXPECT_EQ(p.element("play")->fired, 1);
 }
 
 TEST(SimTouchBar, AScrubberFollowsTheFingerAndItsItemsMoveUnlessItIgnoresStrokes) {
   for (bool ignores : {false, true}) {
-    PlayerWorld p;
-    p.scrubber->ignoresStrokes = ignores;
+    PlayerWorld p("", ignores ? R"(, "ignoresStrokes": true)" : "");
     CGPoint before{}, after{};
     auto readFirstItem = [&](CGPoint* out) {
-      auto app = AXUIElementCreateApplication(p.player->pid);
+      auto app = AXUIElementCreateApplication(p.player()->pid);
       CFTypeRef tops, children, position;
       ASSERT_EQ(AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &tops), 0);
       ASSERT_EQ(AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children),
@@ -195,7 +177,7 @@ TEST(SimTouchBar, AScrubberFollowsTheFingerAndItsItemsMoveUnlessItIgnoresStrokes
     };
     p.onMain([&] { readFirstItem(&before); });
     p.onMain([&] {
-      auto& bar = p.m.world().bar;
+      auto& bar = p.world().bar;
       bar.touch(1, 1, 500);
       for (double x = 490; x >= 300; x -= 10)
         bar.touch(1, 6, x);  // 200 points to the left
@@ -205,38 +187,35 @@ TEST(SimTouchBar, AScrubberFollowsTheFingerAndItsItemsMoveUnlessItIgnoresStrokes
     SCOPED_TRACE(ignores);
     EXPECT_EQ(before.x, 200);
     EXPECT_EQ(after.x, ignores ? 200 : 0);
-    EXPECT_EQ(p.scrubber->offset, ignores ? 0 : 200);
+    EXPECT_EQ(p.element("tracks")->offset, ignores ? 0 : 200);
     // A stroke is no tap on an item.
-    EXPECT_EQ(p.scrubber->fired, 0);
+    EXPECT_EQ(p.element("tracks")->fired, 0);
   }
 }
 
 TEST(SimTouchBar, TheSliderKnobFollowsTheFinger) {
   PlayerWorld p;
   p.onMain([&] {
-    p.m.world().bar.touch(1, 1, 660);
-    p.m.world().bar.touch(1, 6, 725);
-    p.m.world().bar.touch(1, 2, 725);
+    p.world().bar.touch(1, 1, 660);
+    p.world().bar.touch(1, 6, 725);
+    p.world().bar.touch(1, 2, 725);
   });
-  EXPECT_DOUBLE_EQ(p.slider->value, 0.5);
+  EXPECT_DOUBLE_EQ(p.element("volume")->value, 0.5);
 }
 
 TEST(SimTouchBar, ATrayItemBringsItsAppsBarUp) {
-  PlayerWorld p;
-  auto& w = p.m.world();
-  p.player->modalBar = Make(ElementKind::TopLevel, CGRect(0, 0, 1085, 30), "", {});
-  p.player->trayItems = {Make(ElementKind::TopLevel, CGRect(0, 0, 36, 30), "P")};
-  w.rebuildControlStrip();
+  PlayerWorld p(R"(, "trayItems": [{"title": "P", "width": 36}])");
+  auto& w = p.world();
   double trayX = w.bar.controlStripRect().minX() + 10;
   EXPECT_FALSE(DFRPlacementIsVisible(4));
   p.onMain([&] {
     w.bar.touch(1, 1, trayX);
     w.bar.touch(1, 2, trayX);
   });
-  EXPECT_TRUE(p.player->modalPresented);
+  EXPECT_TRUE(p.player()->modalPresented);
   EXPECT_TRUE(DFRPlacementIsVisible(4));
   // The app's tray item is a top-level element of its own, in the Control Strip.
-  CGRect tray = p.player->trayItems[0]->frame;
+  CGRect tray = p.player()->trayItems[0]->frame;
   EXPECT_GE(tray.minX(), 0.6 * 1085);
 }
 
@@ -244,13 +223,13 @@ TEST(SimTouchBar, AClearedPresentedBarShowsTheBarBeneath) {
   PlayerWorld p;
   auto delegate = std::make_shared<OneViewBar>();
   std::shared_ptr<NSTouchBar> bar;
-  auto beneath = p.m.world().picture();
+  auto beneath = p.world().picture();
   p.onMain([&] {
     bar = MakeBar(delegate, "cursor");
     NSTouchBar::presentSystemModalTouchBar(bar, 1, std::nullopt);
   });
   // Presented as it is, the bar is opaque black.
-  auto black = p.m.world().picture();
+  auto black = p.world().picture();
   EXPECT_EQ(black->colorAt(100, 30), CGColor::black());
   EXPECT_NE(beneath->colorAt(100, 30), CGColor::black());
   p.onMain([&] {
@@ -266,25 +245,23 @@ TEST(SimTouchBar, AClearedPresentedBarShowsTheBarBeneath) {
     delegate->view->window()->setOpaque(false);
     delegate->view->window()->setBackgroundColor(CGColor::clear());
   });
-  auto cleared = p.m.world().picture();
+  auto cleared = p.world().picture();
   for (int x : {20, 100, 420, 1200, 2100})
     EXPECT_EQ(cleared->colorAt(x, 30), beneath->colorAt(x, 30)) << x;
 }
 
 TEST(SimTouchBar, PlacementsAndTheBarAppearingLate) {
-  sim::Machine m;
+  Rig m({.world = R"({"bar": {"appearsAfter": 2, "nits": 312}})", .launch = false});
   auto& w = m.world();
-  w.bar.appearsAfter = 2;
   EXPECT_EQ(DFRGetScreenRectForPlacement(kDFRPlacementWholeBar).size.width, 0);
   m.runUntil(2);
   EXPECT_EQ(DFRGetScreenRectForPlacement(kDFRPlacementWholeBar), CGRect(0, 0, 1085, 30));
   EXPECT_EQ(DFRGetScreenRectForPlacement(kDFRPlacementControlStrip), CGRect(835, 0, 250, 30));
   EXPECT_TRUE(DFRPlacementIsVisible(1));
-  w.bar.mode = sim::PresentationMode::App;
+  w.setPresentationMode(sim::PresentationMode::App);
   EXPECT_FALSE(DFRPlacementIsVisible(1));
-  w.bar.mode = sim::PresentationMode::FullControlStrip;
+  w.setPresentationMode(sim::PresentationMode::FullControlStrip);
   EXPECT_TRUE(DFRPlacementIsVisible(1));
-  w.bar.nits = 312;
   auto client = DFRBrightnessClientCreate();
   auto property = DFRBrightnessClientCopyProperty(client, "DisplayBrightness");
   ASSERT_TRUE(property);
@@ -294,8 +271,6 @@ TEST(SimTouchBar, PlacementsAndTheBarAppearingLate) {
 // ---- accessibility in virtual time
 
 TEST(SimAccessibility, ReadsTakeVirtualTimeAndFailWithoutAnswerOrTrust) {
-  PlayerWorld p;
-  p.m.world().costs.accessibilityRead = 0.002;
   struct Case {
     const char* name;
     bool trusted, unresponsive;
@@ -309,12 +284,13 @@ TEST(SimAccessibility, ReadsTakeVirtualTimeAndFailWithoutAnswerOrTrust) {
       {"not trusted: fails at once", false, false, 0.3f, kAXErrorAPIDisabled, 0},
   };
   for (const auto& c : cases) {
-    p.m.world().trusted = c.trusted;
-    p.player->unresponsive = c.unresponsive;
+    PlayerWorld p(c.unresponsive ? R"(, "unresponsive": true)" : "", "",
+                  std::string(R"({"costs": {"accessibilityRead": 0.002}, "trusted": )") +
+                      (c.trusted ? "true" : "false") + "}");
     AXError error = kAXErrorFailure;
     double took = -1;
     p.onMain([&] {
-      auto app = AXUIElementCreateApplication(p.player->pid);
+      auto app = AXUIElementCreateApplication(p.player()->pid);
       AXUIElementSetMessagingTimeout(app, c.timeout);
       double start = CACurrentMediaTime();
       CFTypeRef value;
@@ -330,7 +306,7 @@ TEST(SimAccessibility, ReadsTakeVirtualTimeAndFailWithoutAnswerOrTrust) {
 TEST(SimAccessibility, AListOfAHundredThousandItemsIsReadWithoutBuildingThem) {
   PlayerWorld p;
   p.onMain([&] {
-    auto app = AXUIElementCreateApplication(p.player->pid);
+    auto app = AXUIElementCreateApplication(p.player()->pid);
     CFTypeRef tops, children, items;
     AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &tops);
     AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children);
@@ -355,7 +331,7 @@ TEST(SimAccessibility, AListOfAHundredThousandItemsIsReadWithoutBuildingThem) {
     AXUIElementCopyAttributeValue(items->at(99999)->elementValue(), "AXTitle", &title);
     EXPECT_EQ(title->text(), "Item 100000");
     // Bisection for the first item past x = 5000: a handful of reads.
-    std::uint64_t before = p.m.world().accessibilityRequests;
+    std::uint64_t before = p.world().accessibilityRequests;
     long lo = 0, hi = CFArrayGetCount(items);
     while (lo < hi) {
       long mid = (lo + hi) / 2;
@@ -365,7 +341,7 @@ TEST(SimAccessibility, AListOfAHundredThousandItemsIsReadWithoutBuildingThem) {
         lo = mid + 1;
     }
     EXPECT_EQ(lo, 60);  // item 60 spans 5000 ... 5070
-    EXPECT_LE(p.m.world().accessibilityRequests - before, 2u * 17u);
+    EXPECT_LE(p.world().accessibilityRequests - before, 2u * 17u);
   });
 }
 
@@ -376,12 +352,12 @@ TEST(SimAccessibility, AListMayListOnlyTheItemsOnScreen) {
   for (bool visibleOnly : {false, true}) {
     SCOPED_TRACE(visibleOnly ? "items on screen" : "every item");
     PlayerWorld p;
-    p.scrubber->offset = 130;
-    p.scrubber->listsVisibleOnly = visibleOnly;
+    p.element("tracks")->offset = 130;
+    p.element("tracks")->listsVisibleOnly = visibleOnly;
     std::vector<std::string> titles;
     long count = 0;
     p.onMain([&] {
-      auto app = AXUIElementCreateApplication(p.player->pid);
+      auto app = AXUIElementCreateApplication(p.player()->pid);
       CFTypeRef tops, children, items;
       AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &tops);
       AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children);
@@ -403,17 +379,26 @@ TEST(SimAccessibility, AListMayListOnlyTheItemsOnScreen) {
   }
   // Children that are not generated are filtered the same way.
   PlayerWorld p;
-  auto area = Make(ElementKind::ScrollArea, CGRect(100, 0, 200, 30), "",
-                   {Make(ElementKind::Button, CGRect(100, 0, 90, 30), "A"),
-                    Make(ElementKind::Button, CGRect(200, 0, 90, 30), "B"),
-                    Make(ElementKind::Button, CGRect(300, 0, 90, 30), "C")});
+  auto make = [](sim::ElementKind kind, CGRect frame, const std::string& title,
+                 std::vector<sim::ElementPtr> children = {}) {
+    auto e = std::make_shared<sim::Element>();
+    e->kind = kind;
+    e->frame = frame;
+    e->name = e->title = title;
+    e->children = std::move(children);
+    return e;
+  };
+  auto area = make(sim::ElementKind::ScrollArea, CGRect(100, 0, 200, 30), "",
+                   {make(sim::ElementKind::Button, CGRect(100, 0, 90, 30), "A"),
+                    make(sim::ElementKind::Button, CGRect(200, 0, 90, 30), "B"),
+                    make(sim::ElementKind::Button, CGRect(300, 0, 90, 30), "C")});
   area->offset = 95;
   area->listsVisibleOnly = true;
-  p.player->bar->children = {area};
+  p.player()->bar->children = {area};
   std::vector<std::string> titles;
   p.onMain([&] {
     CFTypeRef tops, children, items;
-    AXUIElementCopyAttributeValue(AXUIElementCreateApplication(p.player->pid),
+    AXUIElementCopyAttributeValue(AXUIElementCreateApplication(p.player()->pid),
                                   "AXFunctionRowTopLevelElements", &tops);
     AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children);
     AXUIElementCopyAttributeValue(children->at(0)->elementValue(), "AXChildren", &items);
@@ -430,30 +415,31 @@ TEST(SimAccessibility, AListMayListOnlyTheItemsOnScreen) {
 TEST(SimAccessibility, ReadsAreCountedByAttributeAndUnansweredOnesAreNoted) {
   PlayerWorld p;
   p.onMain([&] {
-    auto app = AXUIElementCreateApplication(p.player->pid);
+    auto app = AXUIElementCreateApplication(p.player()->pid);
     CFTypeRef tops, value;
     AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &tops);
     AXUIElementRef top = tops->at(0)->elementValue();
     AXUIElementCopyAttributeValue(top, "AXPosition", &value);
     AXUIElementCopyAttributeValue(top, "AXPosition", &value);
     AXUIElementCopyAttributeValue(top, "AXSize", &value);
-    p.player->unresponsive = true;
+    p.player()->unresponsive = true;
     AXUIElementSetMessagingTimeout(app, 0.3f);
     AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &value);
   });
-  const auto& reads = p.m.world().accessibilityReads;
+  const auto& reads = p.rig.machine().world().accessibilityReads;
   EXPECT_EQ(reads.at("AXFunctionRowTopLevelElements"), 2u);
   EXPECT_EQ(reads.at("AXPosition"), 2u);
   EXPECT_EQ(reads.at("AXSize"), 1u);
-  EXPECT_EQ(p.m.transcript().matching("did not answer").size(), 1u);
-  EXPECT_TRUE(p.m.transcript().contains("Player did not answer accessibility within 0.30 s"));
+  EXPECT_EQ(p.rig.machine().transcript().matching("did not answer").size(), 1u);
+  EXPECT_TRUE(
+      p.rig.machine().transcript().contains("Player did not answer accessibility within 0.30 s"));
 }
 
 TEST(SimAccessibility, PressingAButtonThroughAccessibilityFiresIt) {
   PlayerWorld p;
   AXError result = kAXErrorFailure;
   p.onMain([&] {
-    auto app = AXUIElementCreateApplication(p.player->pid);
+    auto app = AXUIElementCreateApplication(p.player()->pid);
     CFTypeRef tops, children, names;
     AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &tops);
     AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children);
@@ -466,19 +452,18 @@ TEST(SimAccessibility, PressingAButtonThroughAccessibilityFiresIt) {
     result = AXUIElementPerformAction(play, "AXPress");
   });
   EXPECT_EQ(result, kAXErrorSuccess);
-  EXPECT_EQ(p.play->fired, 1);
-  EXPECT_TRUE(p.m.transcript().contains("Player: “Play” pressed through accessibility"));
+  EXPECT_EQ(p.element("play")->fired, 1);
+  EXPECT_TRUE(p.rig.transcript().contains("Player: “Play” pressed through accessibility"));
 }
 
 // ---- the capture tool
 
 TEST(SimCapture, ACaptureWritesAPictureOfTheBarAtItsEnd) {
-  PlayerWorld p;
-  p.m.world().costs.capture = 0.2;
-  std::string file = p.m.world().home.string() + "/tmp/bar.png";
+  PlayerWorld p("", "", R"({"costs": {"capture": 0.2}})");
+  std::string file = p.rig.home().string() + "/tmp/bar.png";
   int status = -1;
   double took = 0;
-  p.m.at(0.1, [&] {
+  p.rig.at(0.1, [&] {
     DispatchGlobalAsync(DispatchQoS::UserInitiated, [&] {
       NSTask task;
       task.launchPath = "/usr/sbin/screencapture";
@@ -491,8 +476,8 @@ TEST(SimCapture, ACaptureWritesAPictureOfTheBarAtItsEnd) {
     });
   });
   // The bar changes while the tool runs: the picture shows the bar at its end.
-  p.m.at(0.2, [&] { p.m.world().bar.sleep(); });
-  p.m.runUntil(1);
+  p.rig.at(0.2, [&] { p.world().bar.sleep(); });
+  p.rig.runUntil(1);
   EXPECT_EQ(status, 0);
   EXPECT_NEAR(took, 0.2, 1e-9);
   auto picture = NSBitmapImageRep::imageRepWithContentsOfFile(file);
@@ -512,13 +497,13 @@ TEST(SimCapture, ARunningCaptureIsListedByName) {
       if (auto name = ProcName(pid)) out.push_back(*name);
     return out;
   };
-  p.m.at(0.1, [&] {
+  p.rig.at(0.1, [&] {
     task->launchPath = "/usr/sbin/screencapture";
-    task->arguments = {"-b", "-x", p.m.world().home.string() + "/tmp/x.png"};
+    task->arguments = {"-b", "-x", p.rig.home().string() + "/tmp/x.png"};
     task->launch();
     during = names();
   });
-  p.m.runUntil(1);
+  p.rig.runUntil(1);
   after = names();
   EXPECT_EQ(std::count(during.begin(), during.end(), "screencapture"), 1);
   EXPECT_EQ(std::count(after.begin(), after.end(), "screencapture"), 0);
@@ -527,11 +512,11 @@ TEST(SimCapture, ARunningCaptureIsListedByName) {
 
 TEST(SimCapture, ATerminatedCaptureWritesNoFileAndFails) {
   PlayerWorld p;
-  std::string file = p.m.world().home.string() + "/tmp/bar.png";
+  std::string file = p.rig.home().string() + "/tmp/bar.png";
   auto task = std::make_shared<NSTask>();
   int status = 0;
   bool running = true;
-  p.m.at(0.1, [&] {
+  p.rig.at(0.1, [&] {
     task->launchPath = "/usr/sbin/screencapture";
     task->arguments = {"-b", "-x", file};
     ASSERT_TRUE(task->launch());
@@ -541,8 +526,8 @@ TEST(SimCapture, ATerminatedCaptureWritesNoFileAndFails) {
       running = task->isRunning();
     });
   });
-  p.m.at(0.15, [&] { task->terminate(); });
-  p.m.runUntil(1);
+  p.rig.at(0.15, [&] { task->terminate(); });
+  p.rig.runUntil(1);
   EXPECT_FALSE(running);
   EXPECT_NE(status, 0);
   EXPECT_EQ(task->terminationReason(), NSTaskTerminationReason::UncaughtSignal);
@@ -560,10 +545,10 @@ TEST(SimCapture, TheToolCanBeMadeToFailOrToWriteNoPicture) {
                         Case{sim::CaptureResult::Unreadable, 0, true, false}}) {
     SCOPED_TRACE(sim::CaptureResultName(c.result));
     PlayerWorld p;
-    std::string file = p.m.world().home.string() + "/tmp/bar.png";
+    std::string file = p.rig.machine().world().home.string() + "/tmp/bar.png";
     int status = -1;
-    p.m.at(0.1, [&] {
-      p.m.world().setCaptureResult(c.result);
+    p.rig.machine().at(0.1, [&] {
+      p.rig.machine().world().setCaptureResult(c.result);
       DispatchGlobalAsync(DispatchQoS::UserInitiated, [&] {
         NSTask task;
         task.launchPath = "/usr/sbin/screencapture";
@@ -573,7 +558,7 @@ TEST(SimCapture, TheToolCanBeMadeToFailOrToWriteNoPicture) {
         status = task.terminationStatus();
       });
     });
-    p.m.runUntil(1);
+    p.rig.machine().runUntil(1);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(std::filesystem::exists(file), c.file);
     EXPECT_EQ(static_cast<bool>(NSBitmapImageRep::imageRepWithContentsOfFile(file)), c.picture);
@@ -582,17 +567,17 @@ TEST(SimCapture, TheToolCanBeMadeToFailOrToWriteNoPicture) {
 
 TEST(SimCapture, AnAnimatingButtonChangesEveryPictureUntilItRests) {
   PlayerWorld p;
-  p.play->animates = 0.5;
+  p.element("play")->animates = 0.5;
   std::vector<std::shared_ptr<NSBitmapImageRep>> pictures;
-  auto take = [&] { pictures.push_back(p.m.world().picture()); };
-  p.m.at(0.1, take);
-  p.m.at(0.2, [&] {
-    p.m.world().bar.touch(1, kDFRFingerDown, 40);
-    p.m.world().bar.touch(1, kDFRFingerUp, 40);
+  auto take = [&] { pictures.push_back(p.rig.machine().world().picture()); };
+  p.rig.machine().at(0.1, take);
+  p.rig.machine().at(0.2, [&] {
+    p.rig.machine().world().bar.touch(1, kDFRFingerDown, 40);
+    p.rig.machine().world().bar.touch(1, kDFRFingerUp, 40);
   });
   for (double t : {0.3, 0.4, 0.8, 0.9})
-    p.m.at(t, take);
-  p.m.runUntil(1);
+    p.rig.machine().at(t, take);
+  p.rig.machine().runUntil(1);
   ASSERT_EQ(pictures.size(), 5u);
   auto same = [](const auto& a, const auto& b) {
     return a->byteCount() == b->byteCount() &&
@@ -605,7 +590,7 @@ TEST(SimCapture, AnAnimatingButtonChangesEveryPictureUntilItRests) {
 }
 
 TEST(SimCapture, UnknownToolsFailToLaunch) {
-  sim::Machine m;
+  Rig m({.launch = false});
   m.at(0, [&] {
     NSTask task;
     task.launchPath = "/usr/local/bin/nothing-here";
@@ -619,14 +604,14 @@ TEST(SimCapture, UnknownToolsFailToLaunch) {
 // ---- input and the program's monitors
 
 TEST(SimInput, AtTheBottomEdgeTheMouseStillReportsDownwardMotion) {
-  sim::Machine m;
+  // A program that only installs monitors, its process started at 0.
+  Rig m({.settle = 0, .program = QuietProgram});
   std::vector<std::pair<double, double>> seen;  // (deltaY, location y)
   m.at(0, [&] {
     NSEvent::addGlobalMonitorForEventsMatchingMask(0x60, [&](const NSEvent& e) {
       seen.push_back({e.deltaY, NSEvent::mouseLocation().y});
     });
-    m.world().program().launched = true;
-    m.world().input.location = {700, 5};
+    m.world().placePointer({700, 5});
     for (int i = 0; i < 4; ++i)
       m.world().movePointer(0, 10);
   });
@@ -639,11 +624,11 @@ TEST(SimInput, AtTheBottomEdgeTheMouseStillReportsDownwardMotion) {
 }
 
 TEST(SimInput, ClicksOverTheProgramsPanelGoToTheLocalMonitorOthersToTheGlobalOne) {
-  sim::Machine m;
+  // A program that only installs monitors, its process started at 0.
+  Rig m({.settle = 0, .program = QuietProgram});
   std::vector<std::string> seen;
   std::shared_ptr<NSPanel> panel;
   m.at(0, [&] {
-    m.world().program().launched = true;
     NSEvent::addGlobalMonitorForEventsMatchingMask(~0ull, [&](const NSEvent& e) {
       seen.push_back("global " + std::to_string(static_cast<int>(e.type)));
     });
@@ -655,14 +640,14 @@ TEST(SimInput, ClicksOverTheProgramsPanelGoToTheLocalMonitorOthersToTheGlobalOne
     panel = std::make_shared<NSPanel>(CGRect(0, 0, 1440, 90), NSWindowStyleMaskNonactivatingPanel,
                                       NSBackingStoreType::Buffered, false);
     panel->orderFrontRegardless();
-    m.world().input.location = {700, 40};
+    m.world().placePointer({700, 40});
     m.world().mouseButton(0, true);
     m.world().mouseButton(0, false);
-    m.world().input.location = {700, 400};
+    m.world().placePointer({700, 400});
     m.world().mouseButton(0, true);
     m.world().mouseButton(0, false);
     panel->setIgnoresMouseEvents(true);
-    m.world().input.location = {700, 40};
+    m.world().placePointer({700, 40});
     m.world().mouseButton(1, true);
   });
   m.runUntil(0.1);
@@ -671,7 +656,7 @@ TEST(SimInput, ClicksOverTheProgramsPanelGoToTheLocalMonitorOthersToTheGlobalOne
 }
 
 TEST(SimInput, TheCursorIsHiddenAndShownByCountAndWarpedInWindowServerCoordinates) {
-  sim::Machine m;
+  Rig m({.launch = false});
   auto& w = m.world();
   CGDisplayHideCursor(1);
   CGDisplayHideCursor(1);
@@ -692,7 +677,7 @@ TEST(SimDefaults, TheProgramsSettingsSurviveARestart) {
   auto home = std::filesystem::temp_directory_path() / "mirelo-defaults-survive";
   std::filesystem::remove_all(home);
   {
-    sim::Machine m({1, home, ProgramMain});
+    Rig m({.launch = false, .seed = 1, .home = home});
     m.at(0, [&] {
       NSUserDefaults::standardUserDefaults().setDouble(250, "BarWidthMM");
       NSUserDefaults::standardUserDefaults().setObject(PlistValue("x"), "Name");
@@ -700,7 +685,7 @@ TEST(SimDefaults, TheProgramsSettingsSurviveARestart) {
     m.runUntil(0.1);
   }
   {
-    sim::Machine m({2, home, ProgramMain});
+    Rig m({.launch = false, .seed = 2, .home = home});
     m.at(0, [&] {
       auto& d = NSUserDefaults::standardUserDefaults();
       EXPECT_DOUBLE_EQ(d.doubleForKey("BarWidthMM"), 250);
@@ -716,7 +701,7 @@ TEST(SimDefaults, TheProgramsSettingsSurviveARestart) {
 }
 
 TEST(SimDefaults, ReadsConvertAsThePlatformDoesAndWritesAreAnnounced) {
-  sim::Machine m;
+  Rig m({.launch = false});
   int announced = 0;
   m.at(0, [&] {
     auto& d = NSUserDefaults::standardUserDefaults();
@@ -753,7 +738,7 @@ TEST(SimDefaults, ReadsConvertAsThePlatformDoesAndWritesAreAnnounced) {
 }
 
 TEST(SimMenus, AMenuThatOpensListsItsItemsWithTheirCheckMarks) {
-  sim::Machine m;
+  Rig m({.launch = false});
   auto menu = std::make_shared<NSMenu>();
   auto add = [&](const char* title, int state) {
     auto item = menu->addItemWithTitle(title, "act:", "");
@@ -788,7 +773,7 @@ TEST(SimMenus, AMenuThatOpensListsItsItemsWithTheirCheckMarks) {
 }
 
 TEST(SimTouchBar, TrayItemsShowWhenAddedAndPresentAndARestartLosesThem) {
-  sim::Machine m;
+  Rig m({.launch = false});
   auto& w = m.world();
   auto item = std::make_shared<NSCustomTouchBarItem>("local.example.tray");
   m.at(0, [&] {
@@ -813,10 +798,10 @@ TEST(SimTouchBar, TrayItemsShowWhenAddedAndPresentAndARestartLosesThem) {
 }
 
 TEST(SimInput, KeysAndModifiersReachTheMonitorsAndTheirTimesAreKept) {
-  sim::Machine m;
+  // A program that only installs monitors, its process started at 0.
+  Rig m({.settle = 0, .program = QuietProgram});
   std::vector<std::pair<std::uint16_t, std::uint64_t>> keys;
   m.at(0, [&] {
-    m.world().program().launched = true;
     NSEvent::addGlobalMonitorForEventsMatchingMask(0x400, [&](const NSEvent& e) {
       keys.push_back({e.keyCode, e.modifierFlags});
     });

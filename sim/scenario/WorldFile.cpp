@@ -782,7 +782,7 @@ void ApplyWorld(const WorldSpec& entry, Machine& machine) {
   for (const auto& a : entry.apps) {
     auto app = MakeApp(a, w.home);
     w.installBundle(*app);
-    app->pid = w.nextPid++;
+    app->pid = w.newPid();
     w.apps.push_back(app);
     running.push_back(app);
     if (a.frontmost) front = app;

@@ -154,7 +154,7 @@ SimProcessPtr World::startProcess(const std::string& path, const std::vector<std
   p->onExit = [this, finish = tool->finish](SimProcess& proc) { finish(*this, proc); };
   const double runs = tool->runs(*this, args);
 
-  p->pid = nextPid++;
+  p->pid = newPid();
   processes.push_back(p);
   std::string argText;
   for (const auto& a : args)

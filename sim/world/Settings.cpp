@@ -52,14 +52,14 @@ void World::applyPresentationMode() {
 }
 
 void World::restartControlStrip() {
-  controlStrip->pid = nextPid++;
+  controlStrip->pid = newPid();
   controlStrip->handle.reset();
   bar.trayEmptied();
   applyPresentationMode();
 }
 
 void World::restartTouchBarAgent() {
-  touchBarAgent->pid = nextPid++;
+  touchBarAgent->pid = newPid();
   touchBarAgent->handle.reset();
   transcript.add("the Touch Bar agent restarted (pid " + std::to_string(touchBarAgent->pid) + ")");
   applyPresentationMode();

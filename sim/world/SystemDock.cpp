@@ -45,7 +45,7 @@ bool SystemDock::running() const {
 void SystemDock::start(DockSettings given) {
   settings = std::move(given);
   process = std::make_shared<SimApp>();
-  process->pid = world_.nextPid++;
+  process->pid = world_.newPid();
   process->bundleID = kBundleID;
   process->name = "Dock";
   process->bundlePath = kBundlePath;

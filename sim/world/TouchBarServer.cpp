@@ -441,6 +441,7 @@ void TouchBarServer::touch(std::uint64_t finger, std::int64_t activity, double x
     f.x = f.downX = x;
     f.target = targetAt(x);
     r.target = f.target.label;
+    r.onProgramBar = f.target.kind == TouchTarget::Kind::ProgramView;
     received.push_back(r);
     world_.transcript.add(who + what + " at x=" + Fmt("%.1f", x) + " on " + f.target.label);
     fingerDown(f);
@@ -452,6 +453,7 @@ void TouchBarServer::touch(std::uint64_t finger, std::int64_t activity, double x
   Finger& f = it->second;
   f.x = x;
   r.target = f.target.label;
+  r.onProgramBar = f.target.kind == TouchTarget::Kind::ProgramView;
   received.push_back(r);
   if (activity == kDFRFingerUp) {
     world_.transcript.add(who + what + " at x=" + Fmt("%.1f", x));

@@ -127,7 +127,7 @@ World::World(Kernel& k, std::filesystem::path homeFolder)
   apps.push_back(programApp);
 
   controlStrip = std::make_shared<SimApp>();
-  controlStrip->pid = nextPid++;
+  controlStrip->pid = newPid();
   controlStrip->bundleID = "com.apple.controlstrip";
   controlStrip->name = "ControlStrip";
   controlStrip->bundlePath = "/System/Library/CoreServices/ControlStrip.app";
@@ -137,7 +137,7 @@ World::World(Kernel& k, std::filesystem::path homeFolder)
 
   // The system's process that shows the Touch Bar in the mode its setting names.
   touchBarAgent = std::make_shared<SimApp>();
-  touchBarAgent->pid = nextPid++;
+  touchBarAgent->pid = newPid();
   touchBarAgent->bundleID = "com.apple.touchbar.agent";
   touchBarAgent->name = "Touch Bar agent";
   touchBarAgent->bundlePath = "/System/Library/CoreServices/Touch Bar agent.app";
@@ -218,7 +218,7 @@ void World::workspaceNotification(const std::string& name, const SimAppPtr& app)
 }
 
 SimAppPtr World::launch(SimAppPtr app, bool makeActive) {
-  if (app->pid == 0) app->pid = nextPid++;
+  if (app->pid == 0) app->pid = newPid();
   app->terminated = false;
   apps.push_back(app);
   transcript.add("launched " + app->name + " (pid " + std::to_string(app->pid) + ")");
@@ -513,6 +513,15 @@ void World::movePointer(double dx, double dy) {
   if (dragging)
     if (auto held = input.leftButtonWindow.lock(); held && held->isVisible()) window = held;
   deliver(e, static_cast<bool>(window), window);
+}
+
+void World::placePointer(CGPoint p) {
+  if (!screenAt(p) && !screens.empty()) {
+    const CGRect f = screens.front().frame;
+    p.x = std::clamp(p.x, f.minX(), f.maxX() - 1);
+    p.y = std::clamp(p.y, f.minY(), f.maxY() - 1);
+  }
+  input.location = p;
 }
 
 void World::mouseButton(int button, bool down) {

@@ -266,8 +266,12 @@ class TouchBarServer : public BarSettings {
     double x = 0;
     std::string target;    // what it landed on ("Mirelo ..." for the program's own bars)
     bool ignored = false;  // the bar was asleep
+    // It landed on one of the program's presented bars or activated rows.
+    bool onProgramBar = false;
   };
   std::vector<Received> received;
+  // A finger (0: the one the program posts) is down on the bar now.
+  bool fingerIsDown(std::uint64_t finger) const { return fingers_.count(finger) != 0; }
   // Lays out the program's presented bars whose views changed (after each main-thread turn).
   void layoutIfNeeded();
   // What shows now, back to front: the base layout of the mode (the frontmost
@@ -391,7 +395,8 @@ class World {
   SimAppPtr controlStrip;
   SimAppPtr touchBarAgent;
   SimAppPtr programApp;
-  ProcessID nextPid = 300;
+  // A process id no process of the machine has had.
+  ProcessID newPid() { return nextPid_++; }
   // Applications that can be opened by location but are not running.
   std::map<std::string, SimApp> installedApps;
   SimAppPtr appByPid(ProcessID pid) const;
@@ -504,6 +509,11 @@ class World {
 
   // ---- input from the script (delivered on the main thread)
   void movePointer(double dx, double dy);
+  // The pointer set down at a screen point without moving there (the mouse lifted and
+  // put down, as the machine starts with it): no event, nothing for the program to see
+  // until the next motion. A point off every screen is taken to the nearest point of
+  // the first screen.
+  void placePointer(CGPoint p);
   void mouseButton(int button, bool down);
   // A wheel turn: precise deltas in points, or notched deltas in lines. A notched
   // wheel's Core Graphics form carries whole line counts ({horizontal, vertical}):
@@ -576,6 +586,7 @@ class World {
   void findLinksInHome();
   // The machine's root folder was made by this world (and goes with it).
   bool ownsRoot_ = false;
+  ProcessID nextPid_ = 300;
   // Scripted applications that hear what the program posts.
   std::vector<std::function<void(const std::string& name, const std::string& object)>>
       programPostListeners_;

@@ -1,6 +1,6 @@
-// A simulated MacBook Pro for the Dock model's end-to-end tests: a world and a script
-// written as world and script files are, Mirelo running, and the Dock's model and
-// operation sets driven from the test on the main thread. Icons are described one line
+// The rig for the Dock model's end-to-end tests: a world and a script written as world
+// and script files are, Mirelo running with its invariants checked, and the Dock's model
+// and operation sets driven from the test on the main thread. Icons are described one line
 // each ("kept Mail running Mail front badge 3", "open Notes", "trash full"), so a test
 // compares whole lists.
 #pragma once
@@ -13,12 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "Machine.h"
 #include "dock/model/DockIcon.h"
 #include "dock/model/DockModel.h"
-#include "scenario/JsonReader.h"
-#include "scenario/ScriptFile.h"
 #include "scenario/WorldFile.h"
+#include "support/Rig.h"
 
 // Pinned entries print as "{url, bundle identifier, name}" in test failures.
 inline void PrintTo(const DockModel::KeptEntry& e, std::ostream* os) {
@@ -53,46 +51,31 @@ inline std::vector<std::string> Describe(const std::vector<DockIcon>& icons,
   return out;
 }
 
-class DockWorld {
+class DockWorld : public testing_support::Rig {
  public:
   // The world (a world file's text) set up and Mirelo started; the script (a script
   // file's text, on that world) scheduled from the start.
   explicit DockWorld(const std::string& worldText, const std::string& scriptText = "")
-      : spec_(sim::scenario::ParseWorld(sim::scenario::ParseJsonText(worldText, "world.json"),
-                                        "world.json")) {
-    sim::scenario::ApplyWorld(spec_, m);
-    m.launch();
-    if (!scriptText.empty()) {
-      script_ = sim::scenario::ParseScript(sim::scenario::ParseJsonText(scriptText, "script.json"),
-                                           "script.json", spec_);
-      run_ = std::make_unique<sim::scenario::ScriptRun>(sim::scenario::ScriptRun{m, w(), {}});
-      sim::scenario::ScheduleScript(script_, *run_);
-    }
+      : Rig(testing_support::RigOptions{.world = worldText, .settle = 0}) {
+    if (!scriptText.empty()) runScriptFile(scriptText, now());
   }
   // Models go before the machine: they leave the workspace's notifications on the way.
   ~DockWorld() {
-    if (!models_.empty()) act([this] { models_.clear(); });
+    if (!models_.empty()) onMain([this] { models_.clear(); });
   }
 
-  sim::World& w() { return m.world(); }
-
-  // Runs a block on the main thread now, then lets `then` seconds pass.
-  void act(std::function<void()> block, double then = 0.001) {
-    m.at(m.now(), std::move(block));
-    m.runFor(then);
-  }
-  void runFor(double seconds) { m.runFor(seconds); }
+  sim::World& w() { return world(); }
 
   // A new model, made on the main thread; the test keeps it (and may let it go).
   std::shared_ptr<DockModel> makeModel() {
     std::shared_ptr<DockModel> model;
-    act([&] { model = DockModel::create(); });
+    onMain([&] { model = DockModel::create(); });
     models_.push_back(model);
     return model;
   }
   void drop(std::shared_ptr<DockModel>& model) {
     std::erase(models_, model);
-    act([&] { model.reset(); });
+    onMain([&] { model.reset(); });
   }
 
   std::vector<std::string> icons(const DockModel& model) { return Describe(model.icons, w()); }
@@ -105,17 +88,12 @@ class DockWorld {
   }
   // Where the world put an application's bundle (running or installed).
   std::string bundlePath(const std::string& name) {
-    const auto* spec = spec_.appNamed(name);
-    EXPECT_TRUE(spec) << "no application " << name;
-    return spec ? sim::scenario::InHome(spec->app.bundlePath, w().home) : "";
+    const auto* entry = spec().appNamed(name);
+    EXPECT_TRUE(entry) << "no application " << name;
+    return entry ? sim::scenario::InHome(entry->app.bundlePath, w().home) : "";
   }
 
-  sim::Machine m;
-
  private:
-  sim::scenario::WorldSpec spec_;
-  sim::scenario::Script script_;
-  std::unique_ptr<sim::scenario::ScriptRun> run_;
   std::vector<std::shared_ptr<DockModel>> models_;
 };
 
