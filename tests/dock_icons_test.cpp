@@ -2,12 +2,14 @@
 // date; and the Touch Bar's presentation mode with the tools that change it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/ProcessState.h"
 #include "dock/model/DockIcons.h"
 #include "dock/model/TouchBarMode.h"
 #include "platform/Dispatch.h"
@@ -96,6 +98,31 @@ TEST(DockIconImages, AnApplicationWithoutALocationHasNoPicture) {
   bool none = false;
   d.onMain([&] { none = DockIcons::image(AppIcon(std::nullopt), 29) == nullptr; });
   EXPECT_TRUE(none);
+}
+
+// The bitmap is twice the side in whole pixels; a side that gives no pixel (or is no
+// number) gives no picture, and nothing is cached for it.
+TEST(DockIconImages, ASideOfLessThanHalfAPointGivesNoPicture) {
+  DockWorld d("{}");
+  struct Case {
+    double side;
+    int pixels;  // 0: no picture
+  };
+  const std::vector<Case> cases = {
+      {0, 0}, {0.49, 0}, {-29, 0}, {std::nan(""), 0}, {1e300, 0}, {0.5, 1}, {0.74, 1}, {14.75, 29},
+  };
+  for (const auto& c : cases) {
+    std::shared_ptr<NSImage> image;
+    d.onMain([&] {
+      image = DockIcons::image(TrashIcon(true), c.side);
+      // Reused for any side once drawn: the next case starts from nothing again.
+      TheProcess().renderedIcons.reset();
+    });
+    ASSERT_EQ(image != nullptr, c.pixels > 0) << c.side;
+    if (image) {
+      EXPECT_EQ(image->bitmap()->pixelsWide(), c.pixels) << c.side;
+    }
+  }
 }
 
 TEST(DockIconImages, AnApplicationsOwnPictureFile) {
