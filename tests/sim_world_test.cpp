@@ -307,7 +307,7 @@ TEST(SimTouchBar, EveryPostedTouchIsRecordedTakenOrIgnored) {
         "posted touch up at x=20.0 ignored: it is not down",
         "posted touch moved at x=20.0 ignored: it is not down",
         "posted touch down at x=40.0 ignored: it is already down",
-        "posted touch moved from x=35.0 to x=60.0 (3 moves)", "posted touch up at x=60.0",
+        "posted touch moved 3 times from x=35.0 to x=60.0", "posted touch up at x=60.0",
         "posted touch down at x=30.0 ignored: the bar sleeps"})
     EXPECT_TRUE(m.transcript().contains(line)) << line;
   // The stroke's line comes before its lift.
@@ -316,7 +316,7 @@ TEST(SimTouchBar, EveryPostedTouchIsRecordedTakenOrIgnored) {
     return std::find_if(lines.begin(), lines.end(),
                         [&](const std::string& l) { return l.find(piece) != std::string::npos; });
   };
-  EXPECT_LT(at("(3 moves)"), at("posted touch up at x=60.0"));
+  EXPECT_LT(at("moved 3 times"), at("posted touch up at x=60.0"));
 }
 
 TEST(SimTouchBar, ThePlacementsTheProgramNamesAreRecorded) {

@@ -27,6 +27,12 @@ const char* AXRoleOf(ElementKind kind) {
       return "AXSlider";
     case ElementKind::DisclosureTriangle:
       return "AXDisclosureTriangle";
+    case ElementKind::DockItem:
+      return "AXDockItem";
+    case ElementKind::Menu:
+      return "AXMenu";
+    case ElementKind::Window:
+      return "AXWindow";
   }
   return "AXUnknown";
 }
@@ -61,6 +67,12 @@ void Element::fire(double now) {
 CGRect Element::childFrame(const Element& child) const {
   if (!IsScrollable(kind)) return child.frame;
   return child.frame.offsetBy(-offset, 0);
+}
+
+double Element::firstItemX() const {
+  if (itemCount > 0) return itemFrame(0).minX();
+  if (!children.empty()) return childFrame(*children.front()).minX();
+  return frame.minX() - offset;
 }
 
 namespace {

@@ -43,7 +43,9 @@ class DockHost {
   void pointerUpAtBarX(double) {}
   void cancelPointer() {}
   bool showMenuAtBarX(double) { return false; }
-  void scrollBy(double) {}
+  // Nothing scrolls yet; the distances the wheel asked for are added up.
+  void scrollBy(double distance) { scrolledBy_ += distance; }
+  double scrolledBy() const { return scrolledBy_; }
 
   // The Dock's submenu of the status menu.
   std::shared_ptr<NSMenu> makeMenu() { return std::make_shared<NSMenu>("Touch Bar 上的 Dock"); }
@@ -52,4 +54,5 @@ class DockHost {
   double barWidth_ = 0;
   bool started_ = false;
   bool wanted_ = false;
+  double scrolledBy_ = 0;
 };
