@@ -286,6 +286,27 @@ TEST(PointerTouches, ClicksCloserThanATapFollowEachOtherWithTheFlagsSetThroughou
   }
 }
 
+// The wheel is ignored while a press is under way, also while a quick click's tap is
+// still to come: the tap and a scroll would share the one posted finger.
+TEST(PointerTouches, AWheelTurnDuringATapIsIgnoredAsDuringAHeldPress) {
+  Rig p(kDemoWorld);
+  p.enterAt(760);  // empty space, which the wheel scrolls as a list
+  auto d = p.delegate();
+  p.script(R"([{"click": "left", "hold": 0.01}, {"at": 0.03, "wheel": [0, 20]},
+               {"at": 0.09, "wheel": [0, 20]}])",
+           0.01);
+  EXPECT_FALSE(d->scrolling);
+  p.runFor(1);
+  auto posted = p.posted();
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0].activity, kDFRFingerDown);
+  EXPECT_EQ(posted[1].activity, kDFRFingerUp);
+  EXPECT_FALSE(p.logHas("scrolled"));
+  // Once the tap is done, the wheel scrolls again.
+  p.step(R"({"wheel": [0, 20]})", 1);
+  EXPECT_TRUE(p.logHas("scrolled"));
+}
+
 // Every kind of press posts its finger-down before its finger-up, and the bar takes
 // every touch (it would let an up without a down, or a second down, go by).
 TEST(PointerTouches, EveryPressPostsItsDownFirstAndTheBarTakesEveryTouch) {

@@ -87,6 +87,9 @@ class AppDelegate : public NSApplicationDelegate,
   // A leave that cannot wait: the taps whose finger has not gone down are dropped, a
   // tap's finger that is down is lifted.
   void dropTouchesInFlight();
+  // A quick click's tap is still to come or its finger is down: its press is still
+  // under way, though the button is up.
+  bool tapInFlight() const;
   void beginDrag();
   void endDrag();
   void touchFinished();

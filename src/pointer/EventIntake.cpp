@@ -101,7 +101,7 @@ void AppDelegate::mouseMovedBy(const NSEvent& event) {
     }
     // A held press, or a tap still on its way, keeps the pointer on the bar until its
     // finger lifts.
-    if (leave && (pressing || tapsInFlight > 0)) leave = false;
+    if (leave && (pressing || tapInFlight())) leave = false;
     if (leave)
       leaveBar();
     else

@@ -128,8 +128,12 @@ void AppDelegate::tapAt(std::uint64_t press, CGPoint p) {
   });
 }
 
+bool AppDelegate::tapInFlight() const {
+  return tapsInFlight > 0 || tapFingerDown;
+}
+
 void AppDelegate::dropTouchesInFlight() {
-  if (tapsInFlight == 0 && !tapFingerDown && waitingPresses.empty()) return;
+  if (!tapInFlight() && waitingPresses.empty()) return;
   // The delayed steps and ups still to come do nothing now.
   ++touchEpoch;
   if (tapFingerDown) {
