@@ -103,23 +103,42 @@ std::optional<std::vector<std::uint8_t>> EncodePng(const NSBitmapImageRep& b, in
   return out;
 }
 
+namespace {
+
+// The last picture the capture tool wrote, as its PNG and as the pixels a reader gets
+// back from it. A bar at rest gives the same picture capture after capture (its PNG is
+// given again for the same pixels), and the program reads each picture right after it
+// was written (its pixels are given again for the same bytes, without decoding them).
+struct LastCapture {
+  std::vector<std::uint8_t> png;
+  std::shared_ptr<const NSBitmapImageRep> picture;
+};
+
+LastCapture& TheLastCapture() {
+  thread_local LastCapture last;
+  return last;
+}
+
+}  // namespace
+
 std::optional<std::vector<std::uint8_t>> CapturePng(const NSBitmapImageRep& picture) {
-  // A bar at rest gives the same picture capture after capture: the last one's PNG is
-  // kept and given again for the same pixels.
-  struct Last {
-    std::vector<std::uint8_t> pixels;
-    std::vector<std::uint8_t> png;
-  };
-  thread_local Last last;
+  LastCapture& last = TheLastCapture();
   const std::size_t size = static_cast<std::size_t>(picture.bytesPerRow()) *
                            static_cast<std::size_t>(picture.pixelsHigh());
-  const bool same = !last.png.empty() && last.pixels.size() == size &&
-                    std::memcmp(last.pixels.data(), picture.bitmapData(), size) == 0;
+  const bool same = last.picture && last.picture->pixelsWide() == picture.pixelsWide() &&
+                    last.picture->pixelsHigh() == picture.pixelsHigh() &&
+                    last.picture->bytesPerRow() == picture.bytesPerRow() &&
+                    std::memcmp(last.picture->bitmapData(), picture.bitmapData(), size) == 0;
   if (same) return last.png;
   auto png = EncodePng(picture, 1);
+  last.png.clear();
+  last.picture.reset();
   if (!png) return png;
-  last.pixels.assign(picture.bitmapData(), picture.bitmapData() + size);
-  last.png = *png;
+  // A reader gets back exactly these bytes from RGB or RGBA pixels.
+  if (!picture.alphaFirst() && picture.samplesPerPixel() == (picture.hasAlpha() ? 4 : 3)) {
+    last.png = *png;
+    last.picture = std::make_shared<const NSBitmapImageRep>(picture);
+  }
   return png;
 }
 
@@ -196,24 +215,15 @@ bool ReadPlainPng(
 std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithData(
     const std::vector<std::uint8_t>& png) {
   if (png.empty()) return nullptr;
-  // The same picture read again (the bar at rest, captured every second) is decoded
-  // once: the last one is kept, and a copy of its pixels given for the same bytes.
-  struct Last {
-    std::vector<std::uint8_t> png;
-    std::shared_ptr<const NSBitmapImageRep> picture;
-  };
-  thread_local Last last;
+  const auto& last = sim::render::TheLastCapture();
   if (last.picture && last.png == png) return std::make_shared<NSBitmapImageRep>(*last.picture);
   std::shared_ptr<NSBitmapImageRep> plain;
   if (ReadPlainPng(png.data(), png.size(), [&](int width, int height, bool alpha, int* rowBytes) {
         plain = std::make_shared<NSBitmapImageRep>(width, height, alpha ? 4 : 3, alpha);
         *rowBytes = plain->bytesPerRow();
         return plain->bitmapData();
-      })) {
-    last.png = png;
-    last.picture = std::make_shared<const NSBitmapImageRep>(*plain);
+      }))
     return plain;
-  }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return nullptr;

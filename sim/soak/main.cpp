@@ -144,6 +144,10 @@ std::filesystem::path HomesFolder(pid_t worker) {
   sim::soak::SessionOptions options;
   options.seconds = seconds;
   const std::filesystem::path homes = HomesFolder(getpid());
+  // The machines' own folders (the simulated disk's root) go there too.
+  std::error_code made;
+  std::filesystem::create_directories(homes / "tmp", made);
+  if (!made) setenv("TMPDIR", (homes / "tmp").c_str(), 1);
   for (std::uint64_t seed : seeds) {
     WriteAll(fd, "start " + std::to_string(seed) + "\n");
     check::SessionResult r;
