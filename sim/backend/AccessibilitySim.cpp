@@ -186,7 +186,11 @@ AXError ReadElement(const AXUIElementRef& e, const std::string& attr, CFTypeRef*
     *value = CFValue::url(n.url);
     return kAXErrorSuccess;
   }
-  if (attr == "AXStatusLabel" && !item) return text(n.statusLabel);
+  if (attr == "AXStatusLabel" && !item) {
+    if (!n.statusLabel) return kAXErrorNoValue;
+    *value = CFValue::string(*n.statusLabel);
+    return kAXErrorSuccess;
+  }
   return kAXErrorAttributeUnsupported;
 }
 
@@ -224,11 +228,27 @@ AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::
                                       CFTypeRef* value) {
   if (!value) return kAXErrorIllegalArgument;
   *value = nullptr;
-  ++World::current().accessibilityReads[attribute];
+  World& w = World::current();
+  ++w.accessibilityReads[attribute];
+  if (w.recordsAccessibilityReads && element)
+    w.accessibilityReadLog.push_back({element->pid, element->node.get(), element->item, attribute});
   AXError error;
   auto app = Ask(element, &error);
   if (!app) return error;
   if (!element->node) {
+    if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
+      int index = attribute == "AXFocusedWindow" ? app->focusedWindow : app->mainWindow;
+      if (index < 0 || index >= static_cast<int>(app->windows.size())) return kAXErrorNoValue;
+      *value = CFValue::element(Child(element, app->windows[static_cast<std::size_t>(index)]));
+      return kAXErrorSuccess;
+    }
+    if (attribute == "AXWindows") {
+      std::vector<CFTypeRef> values;
+      for (const auto& window : app->windows)
+        values.push_back(CFValue::element(Child(element, window)));
+      *value = CFValue::array(std::move(values));
+      return kAXErrorSuccess;
+    }
     if (attribute == "AXFunctionRowTopLevelElements") {
       std::vector<CFTypeRef> values;
       for (const auto& t : TopLevelElements(*app))
@@ -254,6 +274,8 @@ AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::
     }
     return kAXErrorAttributeUnsupported;
   }
+  // The system Dock opens an item's menu a while after it was asked for.
+  if (attribute == "AXChildren" && app == w.dock.process) w.dock.childrenRead(*element->node);
   return ReadElement(element, attribute, value);
 }
 
@@ -287,6 +309,11 @@ AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::strin
                                                : n.name;
   w.transcript.add(app->name + ": “" + title + "” " + (action == "AXPress" ? "pressed" : action) +
                    " through accessibility");
+  if (app == w.dock.process) {
+    if (action == "AXPress") w.dock.press(n);
+    if (action == "AXShowMenu") w.dock.showMenu(n);
+    return kAXErrorSuccess;
+  }
   if (action != "AXPress") return kAXErrorSuccess;
   n.fire(w.kernel.mediaSeconds());
   if (n.kind == ElementKind::DisclosureTriangle) {
@@ -305,12 +332,34 @@ AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::strin
   return kAXErrorSuccess;
 }
 
-AXError AXUIElementSetAttributeValue(const AXUIElementRef& element, const std::string&,
-                                     const CFTypeRef&) {
+AXError AXUIElementSetAttributeValue(const AXUIElementRef& element, const std::string& attribute,
+                                     const CFTypeRef& value) {
   AXError error;
   auto app = Ask(element, &error);
   if (!app) return error;
-  return kAXErrorAttributeUnsupported;
+  // Windows move and resize; nothing else of the machine is written this way.
+  if (!element->node || element->node->kind != ElementKind::Window)
+    return kAXErrorAttributeUnsupported;
+  Element& window = *element->node;
+  std::string text;
+  if (attribute == "AXPosition") {
+    if (!AXValueGetValue(value, kAXValueCGPointType, &window.frame.origin))
+      return kAXErrorIllegalArgument;
+    text = NSStringFromPoint(window.frame.origin);
+  } else if (attribute == "AXSize") {
+    if (!AXValueGetValue(value, kAXValueCGSizeType, &window.frame.size))
+      return kAXErrorIllegalArgument;
+    text = NSStringFromSize(window.frame.size);
+  } else {
+    return kAXErrorAttributeUnsupported;
+  }
+  World::current().transcript.add(app->name + ": window “" + window.title + "” " + attribute +
+                                  " set to " + text + " through accessibility");
+  return kAXErrorSuccess;
+}
+
+bool CFEqual(const AXUIElementRef& a, const AXUIElementRef& b) {
+  return a && b && a->pid == b->pid && a->node == b->node && a->item == b->item;
 }
 
 AXError AXUIElementGetPid(const AXUIElementRef& element, ProcessID* pid) {

@@ -22,8 +22,8 @@ inline constexpr std::array kStandIns = {
             "no bar apps or roles, no arrangement of the bars or shield, no pointer handshake "
             "with cooperating applications, no typing candidates, no finger operation"},
     StandIn{"src/dock/host", "DockHost.h",
-            "a Dock that never shows: no model refresh, no reading of the system Dock, no icon "
-            "actions or images, no row, gestures, controller or settings window, no Dock menu or "
-            "setup offers"},
+            "a Dock that never shows: nothing makes its model or uses its reading of the system "
+            "Dock, icon actions and pictures yet; no row, gestures, controller or settings window, "
+            "no Dock menu or setup offers"},
     StandIn{"src/diagnostics", "Pending.cpp", "no diagnostic commands: every run is a regular one"},
 };
