@@ -465,6 +465,8 @@ class World {
   // The program's requests to resolve links, by path (a test reads how often each path
   // was asked for).
   std::map<std::string, int> linkResolutions;
+  // The program's reads of files' modification dates, by path.
+  std::map<std::string, int> modificationDateReads;
   // The machine's symbolic links: those in the home when the machine started, and every
   // one made since (links are made through the machine, never behind its back). A path
   // with none on its way resolves to itself without asking the host.
