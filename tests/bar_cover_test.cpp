@@ -10,39 +10,41 @@
 #include "pointer/CursorView.h"
 #include "support/Rig.h"
 
-using testing_support::kDemoWorld;
 using testing_support::Rig;
+using testing_support::WorldWith;
 
 namespace {
 
-// An accessory application "Overlay" whose bar covers the whole Touch Bar when it is
-// presented: full-height buttons at these (x, width), and a line of text.
-sim::SimAppPtr AddOverlay(sim::World& w, std::vector<std::pair<double, double>> buttons) {
-  auto app = std::make_shared<sim::SimApp>();
-  app->name = "Overlay";
-  app->bundleID = "com.example.overlay";
-  app->policy = NSApplicationActivationPolicy::Accessory;
-  auto top = std::make_shared<sim::Element>();
-  top->kind = sim::ElementKind::TopLevel;
-  top->frame = CGRect(0, 0, w.bar.size.width, w.bar.size.height);
+// The demo world and an accessory application "Overlay" whose bar covers the whole
+// Touch Bar when it is presented: full-height buttons B1, B2... at these (x, width), the
+// button `animating` (1-based; 0: none) sweeping for a second after each press, and a
+// line of text. `world` adds to the world (costs, the capture tool...).
+std::string OverlayWorld(const std::vector<std::pair<double, double>>& buttons, int animating = 0,
+                         const std::string& world = "{}") {
+  std::string children;
   int i = 0;
   for (auto [x, width] : buttons) {
-    auto b = std::make_shared<sim::Element>();
-    b->kind = sim::ElementKind::Button;
-    b->name = b->title = "B" + std::to_string(++i);
-    b->frame = CGRect(x, 0, width, w.bar.size.height);
-    b->actions = {"AXPress"};
-    top->children.push_back(b);
+    ++i;
+    children += R"({"title": "B)" + std::to_string(i) + R"(", "frame": [)" + std::to_string(x) +
+                ", 0, " + std::to_string(width) + ", 30]" +
+                (i == animating ? R"(, "animates": 1)" : "") + "},";
   }
-  auto text = std::make_shared<sim::Element>();
-  text->kind = sim::ElementKind::StaticText;
-  text->title = "Ready";
-  text->frame = CGRect(900, 0, 100, w.bar.size.height);
-  top->children.push_back(text);
-  app->modalBar = top;
-  w.launch(app, false);
-  return app;
+  return WorldWith(
+      R"({"apps": [)" + testing_support::kDemoApp + R"(,
+      {"name": "Overlay", "bundleID": "com.example.overlay", "policy": "accessory",
+       "modalBar": {"children": [)" +
+          children + R"({"kind": "staticText", "title": "Ready", "frame": [900, 0, 100, 30]}]}}]})",
+      world);
 }
+
+// Mirelo on the overlay's world, the overlay's bar presented.
+struct OverlayRig : Rig {
+  explicit OverlayRig(const std::vector<std::pair<double, double>>& buttons, int animating = 0,
+                      const std::string& world = "{}")
+      : Rig(OverlayWorld(buttons, animating, world)) {
+    step(R"({"present": "Overlay"})");
+  }
+};
 
 // Pixels of an animating button's light band (grey 0.6) in row 2 between two bar x.
 int BandPixels(const NSBitmapImageRep& picture, double fromX, double toX) {
@@ -63,12 +65,10 @@ int Count(const std::vector<std::string>& lines, const std::string& piece) {
 }
 
 TEST(BarCover, EnteringOverAFullWidthBarShowsACoverWithFramesFromItsPicture) {
-  Rig p(kDemoWorld);
   // Four full-height buttons wide enough to be read from a picture, one too narrow.
   const std::vector<std::pair<double, double>> buttons{
       {10, 80}, {100, 80}, {190, 40}, {240, 12}, {400, 200}};
-  auto overlay = AddOverlay(p.world(), buttons);
-  p.onMain([&] { p.world().bar.presentAppBar(overlay); });
+  OverlayRig p(buttons);
   p.enterAt(150);
   p.runFor(0.5);
   auto d = p.delegate();
@@ -103,9 +103,7 @@ TEST(BarCover, EnteringOverAFullWidthBarShowsACoverWithFramesFromItsPicture) {
 }
 
 TEST(BarCover, AClickOnTheCoverReachesTheButtonBeneathAndTheCoverComesBackStable) {
-  Rig p(kDemoWorld);
-  auto overlay = AddOverlay(p.world(), {{10, 80}, {100, 80}});
-  p.onMain([&] { p.world().bar.presentAppBar(overlay); });
+  OverlayRig p({{10, 80}, {100, 80}});
   p.enterAt(160);
   p.runFor(0.5);
   ASSERT_EQ(p.delegate()->surface, kSurfaceCover);
@@ -133,9 +131,7 @@ TEST(BarCover, AClickOnTheCoverReachesTheButtonBeneathAndTheCoverComesBackStable
 }
 
 TEST(BarCover, ATouchDuringTheStablePictureWaitShowsNoCoverAndLogsNothing) {
-  Rig p(kDemoWorld);
-  auto overlay = AddOverlay(p.world(), {{10, 80}});
-  p.onMain([&] { p.world().bar.presentAppBar(overlay); });
+  OverlayRig p({{10, 80}});
   p.enterAt(160);
   p.runFor(0.5);
   auto d = p.delegate();
@@ -167,12 +163,8 @@ TEST(BarCover, ATouchDuringTheStablePictureWaitShowsNoCoverAndLogsNothing) {
 TEST(BarCover, AFailingCaptureIsLoggedOnceAndTriedAgainEverySecond) {
   for (auto fault : {sim::CaptureResult::Fails, sim::CaptureResult::Unreadable}) {
     SCOPED_TRACE(sim::CaptureResultName(fault));
-    Rig p(kDemoWorld);
-    auto overlay = AddOverlay(p.world(), {{10, 80}});
-    p.onMain([&] {
-      p.world().bar.presentAppBar(overlay);
-      p.world().setCaptureResult(fault);
-    });
+    OverlayRig p({{10, 80}});
+    p.step(std::string(R"({"capture": ")") + sim::CaptureResultName(fault) + "\"}");
     const std::size_t before = p.transcript().lines().size();
     p.enterAt(160);
     p.runFor(3.2);
@@ -190,14 +182,12 @@ TEST(BarCover, AFailingCaptureIsLoggedOnceAndTriedAgainEverySecond) {
 
     // The tool works again: the next attempt shows the cover, and a new failure is a
     // new series, logged again.
-    p.onMain([&] { p.world().setCaptureResult(sim::CaptureResult::Picture); });
+    p.step(R"({"capture": "picture"})");
     p.runFor(1.5);
     EXPECT_EQ(d->surface, kSurfaceCover);
     EXPECT_FALSE(d->captureFailing);
-    p.onMain([&] {
-      p.world().setCaptureResult(fault);
-      d->hideSurface();
-    });
+    p.step(std::string(R"({"capture": ")") + sim::CaptureResultName(fault) + "\"}");
+    p.onMain([&] { d->hideSurface(); });
     p.runFor(0.5);
     EXPECT_EQ(Count(p.logLines(), "could not capture the bar; retrying every second"), 2);
     // The picture of the last success is deleted before each capture: a failing tool
@@ -209,10 +199,7 @@ TEST(BarCover, AFailingCaptureIsLoggedOnceAndTriedAgainEverySecond) {
 }
 
 TEST(BarCover, ASlowCaptureIsWaitedForWithoutASecondAttempt) {
-  Rig p(kDemoWorld);
-  auto overlay = AddOverlay(p.world(), {{10, 80}});
-  p.world().costs.capture = 1;
-  p.onMain([&] { p.world().bar.presentAppBar(overlay); });
+  OverlayRig p({{10, 80}}, 0, R"({"costs": {"capture": 1}})");
   const std::size_t before = p.transcript().lines().size();
   p.enterAt(160);
   p.runFor(0.95);
@@ -227,11 +214,8 @@ TEST(BarCover, ASlowCaptureIsWaitedForWithoutASecondAttempt) {
 }
 
 TEST(BarCover, AfterATouchTheCoverWaitsUntilTheBarStopsAnimating) {
-  Rig p(kDemoWorld);
-  auto overlay = AddOverlay(p.world(), {{10, 80}, {100, 80}});
-  // The button sweeps for a second after each press.
-  overlay->modalBar->children[1]->animates = 1;
-  p.onMain([&] { p.world().bar.presentAppBar(overlay); });
+  // B2 sweeps for a second after each press.
+  OverlayRig p({{10, 80}, {100, 80}}, 2);
   p.enterAt(140);
   p.runFor(0.5);
   auto d = p.delegate();

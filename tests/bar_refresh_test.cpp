@@ -15,22 +15,18 @@ using testing_support::Rig;
 namespace {
 
 // An accessory application whose bar, once presented, covers the whole Touch Bar.
-sim::SimAppPtr AddCoveringApp(sim::World& w, const std::string& name) {
-  auto app = std::make_shared<sim::SimApp>();
-  app->name = name;
-  app->bundleID = "com.example." + name;
-  app->policy = NSApplicationActivationPolicy::Accessory;
-  auto top = std::make_shared<sim::Element>();
-  top->kind = sim::ElementKind::TopLevel;
-  top->frame = CGRect(0, 0, w.bar.size.width, w.bar.size.height);
-  auto b = std::make_shared<sim::Element>();
-  b->kind = sim::ElementKind::Button;
-  b->title = "Go";
-  b->frame = CGRect(300, 0, 100, w.bar.size.height);
-  top->children.push_back(b);
-  app->modalBar = top;
-  w.launch(app, false);
-  return app;
+std::string CoveringApp(const std::string& name) {
+  return R"({"name": ")" + name + R"(", "bundleID": "com.example.)" + name +
+         R"(", "policy": "accessory",
+             "modalBar": {"children": [{"title": "Go", "frame": [300, 0, 100, 30]}]}})";
+}
+
+// The demo world with covering applications beside the demo app.
+std::string WorldWithCovering(const std::vector<std::string>& names) {
+  std::string apps = testing_support::kDemoApp;
+  for (const auto& n : names)
+    apps += ", " + CoveringApp(n);
+  return R"({"apps": [)" + apps + "]}";
 }
 
 // The time of the first log line containing `piece`, in seconds since the start; -1
@@ -51,8 +47,7 @@ int LogCount(const sim::Machine& m, const std::string& piece) {
 }
 
 TEST(BarRefresh, TheLiveSurfaceIsConfirmedByItsBeaconAndGivenUpWhenCovered) {
-  Rig p(kDemoWorld);
-  auto covering = AddCoveringApp(p.world(), "Overlay");
+  Rig p(WorldWithCovering({"Overlay"}));
   p.enterAt(500);
   const double entered = p.machine().now();
   auto d = p.delegate();
@@ -65,7 +60,7 @@ TEST(BarRefresh, TheLiveSurfaceIsConfirmedByItsBeaconAndGivenUpWhenCovered) {
   EXPECT_FALSE(p.logHas("beacon not found"));
 
   // Another application's bar over the live surface: the next picture lacks the beacon.
-  p.onMain([&] { p.world().bar.presentAppBar(covering); });
+  p.step(R"({"present": "Overlay"})");
   const double covered = p.machine().now();
   p.runFor(1.5);
   const double gaveUp = LogTime(p.machine(), "cursor is covered, choosing the surface again");
@@ -76,18 +71,17 @@ TEST(BarRefresh, TheLiveSurfaceIsConfirmedByItsBeaconAndGivenUpWhenCovered) {
   EXPECT_EQ(d->surface, kSurfaceCover);
 
   // It goes away: the live surface again.
-  p.onMain([&] { p.world().bar.dismissAppBar(covering); });
+  p.step(R"({"dismiss": "Overlay"})");
   p.runFor(0.2);
   EXPECT_EQ(d->surface, kSurfaceLive);
 }
 
 TEST(BarRefresh, ALiveSurfaceWhoseBeaconWasNeverSeenStays) {
-  Rig p(kDemoWorld);
-  auto covering = AddCoveringApp(p.world(), "Overlay");
+  Rig p(WorldWithCovering({"Overlay"}));
   p.enterAt(500);
   auto d = p.delegate();
   // Covered before the first verification: the beacon is never seen.
-  p.onMain([&] { p.world().bar.presentAppBar(covering); });
+  p.step(R"({"present": "Overlay"})");
   const auto generation = d->surfaceGeneration;
   p.runFor(2.5);
   EXPECT_GE(LogCount(p.machine(), "beacon not found in the picture"), 2);
@@ -97,11 +91,10 @@ TEST(BarRefresh, ALiveSurfaceWhoseBeaconWasNeverSeenStays) {
 }
 
 TEST(BarRefresh, AVerificationStartedBeforeATouchHasNoEffect) {
-  Rig p(kDemoWorld);
-  auto covering = AddCoveringApp(p.world(), "Overlay");
+  Rig p(WorldWithCovering({"Overlay"}));
   p.enterAt(500);
   auto d = p.delegate();
-  p.onMain([&] { p.world().bar.presentAppBar(covering); });
+  p.step(R"({"present": "Overlay"})");
   // A verification starts; a short touch begins and ends while its picture is taken,
   // which ends the capture without a picture.
   p.onMain([&] { d->verifySurface(); }, 0.05);
@@ -119,15 +112,15 @@ TEST(BarRefresh, AVerificationStartedBeforeATouchHasNoEffect) {
 }
 
 TEST(BarRefresh, TheBarsUnderACoverMustStayTheSame) {
-  Rig p(kDemoWorld);
-  auto first = AddCoveringApp(p.world(), "Overlay");
-  auto second = AddCoveringApp(p.world(), "Other");
+  Rig p(WorldWithCovering({"Overlay", "Other"}));
+  auto first = p.world().appByName("Overlay");
+  auto second = p.world().appByName("Other");
   p.onMain([&] {
     NSUserDefaults::standardUserDefaults().setObject(
         PlistValue(PlistArray{PlistValue("com.example.Overlay"), PlistValue("com.example.Other")}),
         "BackgroundBarApps");
-    p.world().bar.presentAppBar(first);
   });
+  p.step(R"({"present": "Overlay"})");
   p.enterAt(500);
   p.runFor(0.5);
   auto d = p.delegate();
@@ -140,7 +133,7 @@ TEST(BarRefresh, TheBarsUnderACoverMustStayTheSame) {
   EXPECT_EQ(d->surface, kSurfaceCover);
   EXPECT_FALSE(p.logHas("choosing the surface again"));
 
-  p.onMain([&] { p.world().bar.presentAppBar(second); });
+  p.step(R"({"present": "Other"})");
   // A touch while a verification reads the bars makes its result stale.
   p.onMain([&] { d->verifySurface(); }, 0.002);
   p.onMain([&] {
@@ -163,7 +156,7 @@ TEST(BarRefresh, TheLiveButtonsAreReadAgainEveryHalfSecond) {
   ASSERT_TRUE(d->buttonFrames);
   EXPECT_EQ((*d->buttonFrames)[0], CGRect(40, 0, 80, 30));
   // The application moves its button.
-  p.onMain([&] { p.world().appByName("Demo")->bar->children[0]->frame = CGRect(20, 0, 80, 30); });
+  p.step(R"({"moveElement": "Demo", "element": "Play", "frame": [20, 0, 80, 30]})");
   p.runFor(0.7);
   EXPECT_EQ((*d->buttonFrames)[0], CGRect(20, 0, 80, 30));
 }
@@ -320,8 +313,7 @@ TEST(BarSleep, ADiagnosticRunLogsTheSleepButShowsNoNotice) {
 }
 
 TEST(BarSleep, TheWakefulnessTextNamesBrightnessStatusAndTheLatestKey) {
-  Rig p(kDemoWorld);
-  p.world().bar.nits = 183.4;
+  Rig p(testing_support::WorldWith(kDemoWorld, R"({"bar": {"nits": 183.4}})"));
   p.onMain([&] { p.world().keyDown(0, 0); }, 2);
   p.onMain([&] { p.world().setModifiers(NSEventModifierFlagShift); }, 3);
   std::string awake, asleep;

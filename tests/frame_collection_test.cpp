@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <sstream>
 
 #include "barreading/FrameCollection.h"
 #include "support/Rig.h"
 
 using testing_support::Rig;
+using testing_support::WorldWith;
 
 namespace {
 
@@ -27,32 +29,35 @@ struct Read {
   std::uint64_t requests = 0;
 };
 
-using sim::Element;
-using sim::ElementKind;
-using sim::ElementPtr;
-
-// Elements built directly, for bars too long or too regular to write out as a world
-// file's text: chains, hundreds of buttons, tables of scrolled lists.
-ElementPtr Make(ElementKind kind, CGRect frame, std::vector<ElementPtr> children = {}) {
-  auto e = std::make_shared<Element>();
-  e->kind = kind;
-  e->frame = frame;
-  e->children = std::move(children);
-  if (kind == ElementKind::Button) e->actions = {"AXPress"};
-  return e;
+// An element of a bar as a world file writes it: its kind, its frame, further keys
+// and its children.
+std::string El(const std::string& kind, CGRect f, const std::string& more = "",
+               const std::vector<std::string>& children = {}) {
+  std::ostringstream o;
+  o << R"({"kind": ")" << kind << R"(", "frame": [)" << f.minX() << ", " << f.minY() << ", "
+    << f.width() << ", " << f.height() << "]";
+  if (!more.empty()) o << ", " << more;
+  if (!children.empty()) {
+    o << R"(, "children": [)";
+    for (std::size_t i = 0; i < children.size(); ++i)
+      o << (i ? ", " : "") << children[i];
+    o << "]";
+  }
+  o << "}";
+  return o.str();
 }
 
-// A frontmost application "Player" whose bar is one top-level element holding
-// `children`, launched on a machine without Mirelo.
-sim::SimAppPtr AppWithBar(sim::World& w, std::vector<ElementPtr> children,
-                          CGRect top = CGRect(0, 0, 835, 30)) {
-  auto app = std::make_shared<sim::SimApp>();
-  app->pid = w.newPid();
-  app->name = "Player";
-  app->bundleID = "com.example.player";
-  app->bar = Make(ElementKind::TopLevel, top, std::move(children));
-  w.launch(app);
-  return app;
+// A machine (Mirelo not started) whose frontmost application "Player" has a bar of one
+// top-level element with this frame, holding `children`.
+Rig PlayerBar(const std::vector<std::string>& children, CGRect top = CGRect(0, 0, 835, 30),
+              const std::string& player = "") {
+  std::string list;
+  for (std::size_t i = 0; i < children.size(); ++i)
+    list += (i ? ", " : "") + children[i];
+  std::ostringstream frame;
+  frame << R"("frame": [)" << top.minX() << ", " << top.minY() << ", " << top.width() << ", "
+        << top.height() << "], ";
+  return PlayerWith(list, frame.str(), player);
 }
 
 // Reads the player's bar (or another process's) on the main thread.
@@ -67,18 +72,6 @@ Read ReadBar(Rig& rig, double minWidth = 0, double maxWidth = 1084,
         r.requests = rig.world().accessibilityRequests - before;
       },
       1);
-  return r;
-}
-
-// Reads one application's bar on the main thread of a machine without Mirelo.
-Read ReadBar(sim::Machine& m, ProcessID pid, double minWidth = 0, double maxWidth = 1084) {
-  Read r;
-  m.at(m.now(), [&] {
-    std::uint64_t before = m.world().accessibilityRequests;
-    r.buttons = BarButtonFrames(pid, r.lists, 1085, 30, minWidth, maxWidth);
-    r.requests = m.world().accessibilityRequests - before;
-  });
-  m.runFor(1);
   return r;
 }
 
@@ -136,27 +129,29 @@ TEST(FrameCollection, AScrubberAsWideAsTheBarCostsTwoSearchesAndItsVisibleItems)
   for (const Case& c :
        {Case{1000, 35, 0, 200 * 35, 31, 31}, Case{10000, 36, 4, 5000 * 40, 28, 27}}) {
     SCOPED_TRACE(c.items);
-    sim::Machine m;
-    auto scrubber = Make(ElementKind::Scrubber, CGRect(0, 0, 1085, 30));
-    scrubber->itemCount = c.items;
-    scrubber->itemWidth = c.itemWidth;
-    scrubber->itemGap = c.gap;
-    scrubber->offset = c.offset;
-    auto app = AppWithBar(m.world(), {scrubber}, CGRect(0, 0, 1085, 30));
+    std::ostringstream keys;
+    keys << R"("itemCount": )" << c.items << R"(, "itemWidth": )" << c.itemWidth
+         << R"(, "itemGap": )" << c.gap << R"(, "offset": )" << c.offset;
+    Rig rig =
+        PlayerBar({El("scrubber", CGRect(0, 0, 1085, 30), keys.str())}, CGRect(0, 0, 1085, 30));
     std::vector<CGRect> buttons, lists;
     std::map<std::string, std::uint64_t> reads;
     bool isList = false;
-    m.at(0.5, [&] {
-      CFTypeRef tops, children;
-      AXUIElementCopyAttributeValue(AXUIElementCreateApplication(app->pid),
-                                    "AXFunctionRowTopLevelElements", &tops);
-      AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children);
-      AXUIElementRef element = children->at(0)->elementValue();
-      m.world().accessibilityReads.clear();
-      isList = CollectFrames(element, "AXScrubber", 1, buttons, lists, 1085, 30);
-      reads = m.world().accessibilityReads;
-    });
-    m.runUntil(1);
+    rig.onMain(
+        [&] {
+          CFTypeRef tops, children;
+          AXUIElementCopyAttributeValue(
+              AXUIElementCreateApplication(rig.world().appByName("Player")->pid),
+              "AXFunctionRowTopLevelElements", &tops);
+          AXUIElementCopyAttributeValue(tops->at(0)->elementValue(), "AXChildren", &children);
+          AXUIElementRef element = children->at(0)->elementValue();
+          const auto before = rig.world().accessibilityReads;
+          isList = CollectFrames(element, "AXScrubber", 1, buttons, lists, 1085, 30);
+          reads = rig.world().accessibilityReads;
+          for (auto& [attribute, n] : reads)
+            if (auto was = before.find(attribute); was != before.end()) n -= was->second;
+        },
+        0.5);
     EXPECT_TRUE(isList);
     EXPECT_EQ(buttons.size(), c.buttons);
     // Each visited item is asked for its children; the scrubber once.
@@ -184,10 +179,10 @@ TEST(FrameCollection, AnElementTallerThanTheBarIsNoButtonButIsWalked) {
 
 // A chain of groups `levels` deep below the top-level element, each of button size,
 // with a 13-point button at the bottom.
-ElementPtr Chain(int levels) {
-  ElementPtr inner = Make(ElementKind::Button, CGRect(20, 0, 13, 30));
+std::string Chain(int levels) {
+  std::string inner = El("button", CGRect(20, 0, 13, 30));
   for (int i = 1; i < levels; ++i)
-    inner = Make(ElementKind::Group, CGRect(10, 0, 200, 30), {inner});
+    inner = El("group", CGRect(10, 0, 200, 30), "", {inner});
   return inner;
 }
 
@@ -200,19 +195,17 @@ bool HasWidth(const std::vector<CGRect>& frames, double width) {
 TEST(FrameCollection, TheWalksLimitsHoldOnBothSides) {
   // Depth: elements are examined down to six levels below the top-level element.
   for (auto [levels, found] : {std::pair{6, true}, {7, false}}) {
-    sim::Machine m;
-    auto app = AppWithBar(m.world(), {Chain(levels)});
-    EXPECT_EQ(HasWidth(ReadBar(m, app->pid).buttons, 13), found) << levels << " levels";
+    Rig rig = PlayerBar({Chain(levels)});
+    EXPECT_EQ(HasWidth(ReadBar(rig).buttons, 13), found) << levels << " levels";
   }
   // The cap: a walk stops once it holds 400 buttons.
   for (auto [count, kept] : {std::pair{399, 399}, {400, 400}, {401, 400}}) {
-    sim::Machine m;
-    std::vector<ElementPtr> tiny;
+    std::vector<std::string> tiny;
     for (int i = 0; i < count; ++i)
-      tiny.push_back(Make(ElementKind::Button, CGRect(1 + 2 * i, 0, 2, 30)));
+      tiny.push_back(El("button", CGRect(1 + 2 * i, 0, 2, 30)));
     // The group is too high to be a button itself.
-    auto app = AppWithBar(m.world(), {Make(ElementKind::Group, CGRect(0, 0, 835, 37), tiny)});
-    EXPECT_EQ(ReadBar(m, app->pid).buttons.size(), static_cast<std::size_t>(kept)) << count;
+    Rig rig = PlayerBar({El("group", CGRect(0, 0, 835, 37), "", tiny)});
+    EXPECT_EQ(ReadBar(rig).buttons.size(), static_cast<std::size_t>(kept)) << count;
   }
   // The edges: 4 points past either end of the bar, 6 points above the bar's height.
   struct Edge {
@@ -225,9 +218,8 @@ TEST(FrameCollection, TheWalksLimitsHoldOnBothSides) {
                         Edge{CGRect(100, 0, 50, 36), true}, Edge{CGRect(100, 0, 50, 37), false},
                         Edge{CGRect(100, 30, 50, 6), true}, Edge{CGRect(100, 30.5, 50, 6), false},
                         Edge{CGRect(100, 0, 0, 30), false}}) {
-    sim::Machine m;
-    auto app = AppWithBar(m.world(), {Make(ElementKind::Button, e.frame)}, CGRect(0, 0, 1085, 30));
-    Read r = ReadBar(m, app->pid, 0, 1086);
+    Rig rig = PlayerBar({El("button", e.frame)}, CGRect(0, 0, 1085, 30));
+    Read r = ReadBar(rig, 0, 1086);
     EXPECT_EQ(r.buttons == std::vector<CGRect>{e.frame}, e.button) << NSStringFromRect(e.frame);
   }
 }
@@ -235,13 +227,12 @@ TEST(FrameCollection, TheWalksLimitsHoldOnBothSides) {
 TEST(FrameCollection, FortyChildrenAreAllReadAndFortyOneAreBisected) {
   // All children but the last lie left of the bar; the last is a button on it.
   for (int count : {40, 41}) {
-    sim::Machine m;
-    std::vector<ElementPtr> children;
+    std::vector<std::string> children;
     for (int i = 0; i < count - 1; ++i)
-      children.push_back(Make(ElementKind::Button, CGRect(-2000 + 20 * i, 0, 20, 30)));
-    children.push_back(Make(ElementKind::Button, CGRect(500, 0, 20, 30)));
-    auto app = AppWithBar(m.world(), {Make(ElementKind::Group, CGRect(0, 0, 835, 37), children)});
-    Read r = ReadBar(m, app->pid);
+      children.push_back(El("button", CGRect(-2000 + 20 * i, 0, 20, 30)));
+    children.push_back(El("button", CGRect(500, 0, 20, 30)));
+    Rig rig = PlayerBar({El("group", CGRect(0, 0, 835, 37), "", children)});
+    Read r = ReadBar(rig);
     SCOPED_TRACE(count);
     EXPECT_EQ(r.buttons, std::vector<CGRect>{CGRect(500, 0, 20, 30)});
     // The children run past the bar's left end: the group is a list.
@@ -275,16 +266,12 @@ TEST(FrameCollection, AListsItemsCountOnlyInsideTheListsOwnFrame) {
   for (bool visibleOnly : {false, true})
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (visibleOnly ? ", items on screen listed" : ""));
-      sim::Machine m;
-      auto scrubber = Make(ElementKind::Scrubber, CGRect(224, 0, 380, 30));
-      scrubber->itemCount = 480;
-      scrubber->itemWidth = 72;
-      scrubber->itemGap = 4;
-      scrubber->offset = c.offset;
-      scrubber->listsVisibleOnly = visibleOnly;
-      auto slider = Make(ElementKind::Slider, CGRect(612, 0, 215, 30));
-      auto app = AppWithBar(m.world(), {scrubber, slider});
-      Read r = ReadBar(m, app->pid);
+      std::ostringstream keys;
+      keys << R"("itemCount": 480, "itemWidth": 72, "itemGap": 4, "offset": )" << c.offset
+           << R"(, "visibleItemsOnly": )" << (visibleOnly ? "true" : "false");
+      Rig rig = PlayerBar({El("scrubber", CGRect(224, 0, 380, 30), keys.str()),
+                           El("slider", CGRect(612, 0, 215, 30))});
+      Read r = ReadBar(rig);
       std::vector<double> items;
       for (const auto& b : r.buttons)
         if (b.width() == 72) items.push_back(b.minX());
@@ -292,23 +279,17 @@ TEST(FrameCollection, AListsItemsCountOnlyInsideTheListsOwnFrame) {
       EXPECT_EQ(r.lists, std::vector<CGRect>{CGRect(224, 0, 380, 30)});
     }
   // Without a scroll role the children of a group count wherever they are on the bar.
-  sim::Machine m;
-  auto app = AppWithBar(m.world(), {Make(ElementKind::Group, CGRect(100, 0, 100, 30),
-                                         {Make(ElementKind::Button, CGRect(300, 0, 50, 30))})});
-  EXPECT_EQ(ReadBar(m, app->pid).buttons,
+  Rig rig =
+      PlayerBar({El("group", CGRect(100, 0, 100, 30), "", {El("button", CGRect(300, 0, 50, 30))})});
+  EXPECT_EQ(ReadBar(rig).buttons,
             (std::vector<CGRect>{CGRect(100, 0, 100, 30), CGRect(300, 0, 50, 30)}));
 }
 
 TEST(FrameCollection, APressBesideAScrubberIsNotMovedOntoAnItemHiddenUnderTheSlider) {
-  auto scrubber = Make(ElementKind::Scrubber, CGRect(224, 0, 380, 30));
-  scrubber->itemCount = 480;
-  scrubber->itemWidth = 72;
-  scrubber->itemGap = 4;
-  auto slider = Make(ElementKind::Slider, CGRect(612, 0, 215, 30));
-  slider->name = slider->title = "Volume";
-  slider->hasValue = true;
-  Rig rig({.launch = false});
-  AppWithBar(rig.world(), {scrubber, slider});
+  Rig rig =
+      PlayerBar({El("scrubber", CGRect(224, 0, 380, 30),
+                    R"("itemCount": 480, "itemWidth": 72, "itemGap": 4)"),
+                 El("slider", CGRect(612, 0, 215, 30), R"("title": "Volume", "value": 0.5)")});
   rig.launch();
   auto d = rig.delegate();
   // Item 6 of the scrubber would lie at 680 ... 752, centred at 716, under the slider.
@@ -327,17 +308,18 @@ TEST(FrameCollection, APressBesideAScrubberIsNotMovedOntoAnItemHiddenUnderTheSli
 }
 
 TEST(FrameCollection, AnUnansweringBarCostsTheWalkItsMessagingTimeoutOnce) {
-  sim::Machine m;
-  auto app = AppWithBar(m.world(), {Make(ElementKind::Button, CGRect(10, 0, 60, 30))});
-  app->unresponsive = true;
+  Rig rig = PlayerBar({El("button", CGRect(10, 0, 60, 30))}, CGRect(0, 0, 835, 30),
+                      R"(, "unresponsive": true)");
   double took = -1;
-  m.at(0.5, [&] {
-    std::vector<CGRect> lists;
-    const double start = CFAbsoluteTimeGetCurrent();
-    EXPECT_TRUE(BarButtonFrames(app->pid, lists, 1085, 30, 0, 1086).empty());
-    took = CFAbsoluteTimeGetCurrent() - start;
-  });
-  m.runUntil(2);
+  rig.onMain(
+      [&] {
+        std::vector<CGRect> lists;
+        const double start = CFAbsoluteTimeGetCurrent();
+        EXPECT_TRUE(BarButtonFrames(rig.world().appByName("Player")->pid, lists, 1085, 30, 0, 1086)
+                        .empty());
+        took = CFAbsoluteTimeGetCurrent() - start;
+      },
+      1.5);
   EXPECT_NEAR(took, 0.3, 1e-6);
 }
 
@@ -384,12 +366,12 @@ TEST(FrameCollection, TreeHelpersFindTheFirstButtonAndDescribeTheTree) {
 
 TEST(FrameCollection, TreeHelpersGoFourLevelsBelowTheElementTheyStartAt) {
   for (auto [levels, reached] : {std::pair{4, true}, {5, false}}) {
-    sim::Machine m;
-    auto app = AppWithBar(m.world(), {Chain(levels)});
-    m.at(0.5, [&, levels = levels, reached = reached] {
+    Rig rig = PlayerBar({Chain(levels)});
+    rig.onMain([&, levels = levels, reached = reached] {
       CFTypeRef tops;
-      ASSERT_EQ(AXUIElementCopyAttributeValue(AXUIElementCreateApplication(app->pid),
-                                              "AXFunctionRowTopLevelElements", &tops),
+      ASSERT_EQ(AXUIElementCopyAttributeValue(
+                    AXUIElementCreateApplication(rig.world().appByName("Player")->pid),
+                    "AXFunctionRowTopLevelElements", &tops),
                 kAXErrorSuccess);
       AXUIElementRef top = tops->at(0)->elementValue();
       SCOPED_TRACE(levels);
@@ -398,7 +380,6 @@ TEST(FrameCollection, TreeHelpersGoFourLevelsBelowTheElementTheyStartAt) {
       DescribeElement(top, 0, text);
       EXPECT_EQ(text.find("AXButton (null) 20 13;") != std::string::npos, reached) << text;
     });
-    m.runUntil(1);
   }
 }
 
@@ -430,14 +411,12 @@ TEST(FrameCollection, TheLiveScanFillsTheFramesUnlessATouchBegan) {
 }
 
 TEST(FrameCollection, TheLiveScanSkipsABarAsWideAsTheTouchBarBesideTheControlStrip) {
-  for (auto mode : {sim::PresentationMode::AppWithControlStrip, sim::PresentationMode::App}) {
-    const bool strip = mode == sim::PresentationMode::AppWithControlStrip;
+  for (bool strip : {true, false}) {
     SCOPED_TRACE(strip ? "Control Strip shown" : "no Control Strip");
-    Rig rig({.launch = false});
-    rig.world().setPresentationMode(mode);
-    AppWithBar(rig.world(), {Make(ElementKind::Button, CGRect(10, 0, 60, 30))},
-               CGRect(0, 0, 1085, 30));
-    rig.launch();
+    Rig rig({.world = WorldWith(R"({"apps": [{"name": "Player", "bar": {"frame": [0, 0, 1085, 30],
+                                     "children": [{"frame": [10, 0, 60, 30]}]}}]})",
+                                std::string(R"({"bar": {"mode": ")") +
+                                    (strip ? "appWithControlStrip" : "app") + "\"}}")});
     auto d = rig.delegate();
     rig.onMain([&] { d->showLive(); }, 1);
     ASSERT_TRUE(d->buttonFrames);

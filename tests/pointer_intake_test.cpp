@@ -317,6 +317,9 @@ TEST(PointerEvents, WhatTheLocalMonitorSwallows) {
     auto e = std::make_shared<NSEvent>();
     e->type = c.type;
     e->window = c.onPanel ? std::static_pointer_cast<NSWindow>(d->capturePanel) : other;
+    // A wheel turn of some distance (one of none is no wheel turn at all).
+    if (c.type == NSEventType::ScrollWheel)
+      e->hasPreciseScrollingDeltas = true, e->scrollingDeltaY = 5;
     p.onMain([&] { result = d->localEvent(e); });
     EXPECT_EQ(result == nullptr, c.swallowed);
   }
@@ -325,6 +328,7 @@ TEST(PointerEvents, WhatTheLocalMonitorSwallows) {
   EXPECT_FALSE(d->pressing);
   ASSERT_EQ(p.posted().size(), 2u);
   EXPECT_TRUE(p.logHas("post tap at x=170"));
+  // The wheel turn reached the wheel intake.
   EXPECT_GT(d->lastWheel, 0);
 }
 

@@ -369,8 +369,12 @@ TEST(ScenarioMalformed, WorldsAndScriptsAreRefusedWithFilePathAndProblem) {
       {"frame of 3 numbers (the documented example)",
        R"({"apps": [{"name": "A", "bar": {"children": [{}, {"frame": [1, 2, 3]}]}}]})", "",
        "world.json: /apps/0/bar/children/1/frame: expected 2 or 4 numbers, got 3"},
-      {"zero width", R"({"apps": [{"name": "A", "bar": {"children": [{"frame": [1, 0]}]}}]})", "",
-       "world.json: /apps/0/bar/children/0/frame: the width and height must be greater than 0"},
+      {"negative width",
+       R"({"apps": [{"name": "A", "bar": {"children": [{"frame": [1, -0.5]}]}}]})", "",
+       "world.json: /apps/0/bar/children/0/frame: the width and height must not be negative"},
+      {"negative height",
+       R"({"apps": [{"name": "A", "bar": {"children": [{"frame": [1, 0, 5, -1]}]}}]})", "",
+       "world.json: /apps/0/bar/children/0/frame: the width and height must not be negative"},
       {"frame and width",
        R"({"apps": [{"name": "A", "bar": {"children": [{"frame": [1, 5], "width": 3}]}}]})", "",
        "world.json: /apps/0/bar/children/0/width: give a frame or a width, not both"},
@@ -500,6 +504,12 @@ TEST(ScenarioMalformed, WorldsAndScriptsAreRefusedWithFilePathAndProblem) {
        "script.json: /steps/0/id: real fingers are numbered from 1"},
       {"unknown application", kPlayerWorld, R"({"steps": [{"at": 0, "quit": "Playr"}]})",
        "script.json: /steps/0/quit: no application named \"Playr\""},
+      {"moving no element", kPlayerWorld,
+       R"({"steps": [{"at": 0, "moveElement": "Player", "frame": [0, 0, 5, 5]}]})",
+       "script.json: /steps/0: missing key \"element\""},
+      {"moving to a negative size", kPlayerWorld,
+       R"({"steps": [{"at": 0, "moveElement": "Player", "element": "play", "frame": [0, 0, -5, 5]}]})",
+       "script.json: /steps/0/frame: a frame has no negative size"},
       {"present without a modal bar", kPlayerWorld,
        R"({"steps": [{"at": 0, "present": "Player"}]})",
        "script.json: /steps/0/present: \"Player\" has no modalBar"},
@@ -562,6 +572,14 @@ TEST(ScenarioMalformed, WorldsAndScriptsAreRefusedWithFilePathAndProblem) {
     EXPECT_EQ(refusal.substr(0, std::string(c.expected).size()), c.expected)
         << c.name << "\n  got: " << refusal;
   }
+}
+
+TEST(ScenarioMalformed, CollapsedElementsAreAccepted) {
+  for (const char* frame : {"[1, 0]", "[1, 0, 0, 30]", "[1, 0, 20, 0]"})
+    EXPECT_EQ(Refusal(std::string(R"({"apps": [{"name": "A", "bar": {"children": [{"frame": )") +
+                      frame + "}]}}]}"),
+              "")
+        << frame;
 }
 
 TEST(ScenarioMalformed, TimesUpToTheClocksRangeAreAccepted) {
@@ -790,6 +808,32 @@ TEST(ScenarioScript, FingersOnTheBarReachTheAppsElements) {
   // The stroke dragged the songs 200 points, the second finger 50 more.
   EXPECT_EQ(sim::FindElement(bar, "songs")->offset, 250);
   EXPECT_TRUE(rig.world().transcript.contains("    1.700  finger 2 up at x=650.0"));
+}
+
+TEST(ScenarioScript, AnApplicationMovesAnElementOfItsBarOrItsModalBar) {
+  Rig rig = MachineWith(kPlayerWorld);
+  rig.runScriptFile(R"({"steps": [
+    {"at": 0.1, "moveElement": "Player", "element": "songs", "frame": [200, 0, 200, 30]},
+    {"at": 0.1, "moveElement": "Player", "element": "play", "frame": [500, 0, 60, 30]},
+    {"at": 0.5, "tap": 530},
+    {"at": 0.6, "tap": 36},
+    {"at": 0.7, "moveElement": "Weather", "element": "week", "frame": [10, 0, 0, 30]},
+    {"at": 0.8, "moveElement": "Player", "element": "volume", "frame": [0, 0, 10, 30]},
+    {"at": 0.9, "quit": "Player"},
+    {"at": 1.0, "moveElement": "Player", "element": "play", "frame": [0, 0, 10, 30]}
+  ]})",
+                    1.5);
+  sim::World& w = rig.world();
+  // The button answers where it now is.
+  EXPECT_TRUE(w.transcript.contains("    0.100  Player moved “play” to {{500, 0}, {60, 30}}"));
+  EXPECT_TRUE(w.transcript.contains("    0.580  Player: “Play” fired")) << w.transcript.text();
+  EXPECT_TRUE(w.transcript.contains(
+      "    0.600  finger 1 down at x=36.0 on Player FunctionRowTopLevelElement"));
+  EXPECT_EQ(sim::FindElement(w.appByName("Weather")->modalBar, "week")->frame,
+            CGRect(10, 0, 0, 30));
+  EXPECT_TRUE(
+      w.transcript.contains("    0.800  script: moveElement Player: it has no element “volume”"));
+  EXPECT_TRUE(w.transcript.contains("    1.000  script: moveElement Player: it is not running"));
 }
 
 TEST(ScenarioScript, ApplicationsLaunchQuitAndComeBack) {

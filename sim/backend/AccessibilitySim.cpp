@@ -70,8 +70,13 @@ sim::SimAppPtr Ask(const AXUIElementRef& e, AXError* error) {
     *error = kAXErrorInvalidUIElement;
     return nullptr;
   }
-  if (app->unresponsive) {
-    double timeout = e->timeout > 0 ? e->timeout : kDefaultTimeout;
+  // A request fails when the application does not answer within its timeout: one that
+  // never answers, or a slow one whose answer takes longer. The machine's cost is that
+  // of an answered request.
+  const double timeout = e->timeout > 0 ? e->timeout : kDefaultTimeout;
+  const bool slow = app->answersAfter > 0;
+  const double answer = slow ? app->answersAfter : w.costs.accessibilityRead;
+  if (app->unresponsive || (slow && answer > timeout)) {
     w.kernel.spend(sim::SecondsToNanos(timeout));
     char waited[96];
     std::snprintf(waited, sizeof waited, " did not answer accessibility within %.2f s", timeout);
@@ -79,7 +84,7 @@ sim::SimAppPtr Ask(const AXUIElementRef& e, AXError* error) {
     *error = kAXErrorCannotComplete;
     return nullptr;
   }
-  w.kernel.spend(sim::SecondsToNanos(w.costs.accessibilityRead));
+  w.kernel.spend(sim::SecondsToNanos(answer));
   // The application may have quit meanwhile.
   if (app->terminated) {
     *error = kAXErrorInvalidUIElement;

@@ -17,6 +17,11 @@ struct Named : Timed {
   std::string app;
 };
 
+struct Move : Timed {
+  std::string app, element;
+  CGRect frame;
+};
+
 // An application's bundle, by the application's name.
 struct Bundle : Timed {
   std::string app;
@@ -162,6 +167,27 @@ std::vector<ScriptAction> AppActions() {
               return;
             }
             w.setWindowFrame(app, *app->windows[static_cast<std::size_t>(index)], f.frame);
+          }),
+      MakeAction(
+          "moveElement", {"element", "frame"},
+          [](StepReader& r) {
+            Move m;
+            m.app = r.appName(r.value());
+            m.element = r.step()["element"].nonEmptyString();
+            auto f = r.step()["frame"].numbers({4});
+            if (f[2] < 0 || f[3] < 0) r.step()["frame"].fail("a frame has no negative size");
+            m.frame = CGRect(f[0], f[1], f[2], f[3]);
+            return m;
+          },
+          [](ScriptRun& run, const Move& m, std::size_t) {
+            World& w = run.world;
+            auto app = w.appByName(m.app);
+            if (!app) {
+              w.transcript.add("script: moveElement " + m.app + ": it is not running");
+            } else if (!w.moveElement(app, m.element, m.frame)) {
+              w.transcript.add("script: moveElement " + m.app + ": it has no element “" +
+                               m.element + "”");
+            }
           }),
       MakeAction(
           "notify", {"object", "from"},

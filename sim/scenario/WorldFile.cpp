@@ -87,6 +87,7 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
                   "offset",
                   "ignoresStrokes",
                   "visibleItemsOnly",
+                  "glides",
                   "value",
                   "actions",
                   "animates"});
@@ -124,8 +125,10 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
       e->frame = CGRect(v[0], parent.minY(), v[1], parent.height());
     else
       e->frame = CGRect(v[0], v[1], v[2], v[3]);
-    if (!(e->frame.size.width > 0) || !(e->frame.size.height > 0))
-      f.fail("the width and height must be greater than 0");
+    // An element may have no width or no height (a collapsed item), as the platform
+    // reports them; a negative size is no frame.
+    if (!(e->frame.size.width >= 0) || !(e->frame.size.height >= 0))
+      f.fail("the width and height must not be negative");
   } else {
     double x = root ? parent.minX() : nextX;
     double w = n.has("width") ? n["width"].positive() : DefaultWidth(e->kind);
@@ -140,7 +143,7 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
 
   const bool scrollable = IsScrollable(e->kind);
   for (const char* key : {"itemCount", "itemWidth", "itemGap", "itemStart", "itemTitlePrefix",
-                          "offset", "ignoresStrokes", "visibleItemsOnly"})
+                          "offset", "ignoresStrokes", "visibleItemsOnly", "glides"})
     if (n.has(key) && !scrollable)
       n[key].fail("only scrubbers, scroll areas, lists and collections have items");
   if (scrollable) {
@@ -157,6 +160,7 @@ ElementPtr ReadElement(const Node& n, const CGRect& parent, double& nextX, bool 
     e->itemTitlePrefix = n.string("itemTitlePrefix", e->itemTitlePrefix);
     e->ignoresStrokes = n.boolean("ignoresStrokes", false);
     e->listsVisibleOnly = n.boolean("visibleItemsOnly", false);
+    e->glides = n.boolean("glides", false);
   }
   if (n.has("animates")) {
     if (e->kind != ElementKind::Button) n["animates"].fail("only buttons animate");
@@ -371,11 +375,25 @@ const AppSpec* WorldSpec::appNamed(const std::string& name) const {
 }
 
 AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
-  std::vector<std::string> keys = {
-      "name",         "bundleID",      "bundlePath", "executablePath", "policy",
-      "unresponsive", "bar",           "modalBar",   "trayItems",      "accessibilityChildren",
-      "windows",      "focusedWindow", "mainWindow", "ignoresHides",   "quitsAfter",
-      "asksToSave",   "icon",          "iconColor"};
+  std::vector<std::string> keys = {"name",
+                                   "bundleID",
+                                   "bundlePath",
+                                   "executablePath",
+                                   "policy",
+                                   "unresponsive",
+                                   "answersAfter",
+                                   "bar",
+                                   "modalBar",
+                                   "trayItems",
+                                   "accessibilityChildren",
+                                   "windows",
+                                   "focusedWindow",
+                                   "mainWindow",
+                                   "ignoresHides",
+                                   "quitsAfter",
+                                   "asksToSave",
+                                   "icon",
+                                   "iconColor"};
   if (running)
     for (const char* k : {"hidden", "frontmost", "modalPresented"})
       keys.push_back(k);
@@ -398,6 +416,7 @@ AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
   if (n.has("policy")) app.policy = ReadPolicy(n["policy"]);
   app.hidden = n.boolean("hidden", false);
   app.unresponsive = n.boolean("unresponsive", false);
+  app.answersAfter = n.seconds("answersAfter", 0);
   if (n.has("frontmost")) {
     entry.frontmostGiven = true;
     entry.frontmost = n["frontmost"].boolean();

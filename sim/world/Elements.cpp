@@ -69,6 +69,12 @@ CGRect Element::childFrame(const Element& child) const {
   return child.frame.offsetBy(-offset, 0);
 }
 
+double Element::firstItemX() const {
+  if (itemCount > 0) return itemFrame(0).minX();
+  if (!children.empty()) return childFrame(*children.front()).minX();
+  return frame.minX() - offset;
+}
+
 namespace {
 
 // Walks down from `e` (whose bar frame is `f`) to the deepest element at x.

@@ -63,6 +63,15 @@ struct Element {
   // Accessibility lists only the children and items on screen (inside the element's
   // frame), as lists that make their cells as they scroll in do; otherwise every one.
   bool listsVisibleOnly = false;
+  // A list that runs on after a finger lifts while still moving, slowing down until it
+  // stops or reaches an end of its content; a finger that lands on it stops it.
+  bool glides = false;
+  // The glide under way: its speed (points a second, positive: the content moves
+  // right), how far it has run, and its generation (a stopped glide's frames do nothing).
+  bool gliding = false;
+  double glideSpeed = 0;
+  double glided = 0;
+  std::uint64_t glideGeneration = 0;
 
   // Sliders: value in 0...1. Disclosure triangles: 0 or 1 (folded or open).
   double value = 0;
@@ -89,6 +98,9 @@ struct Element {
   CGRect itemFrame(long i) const;
   // A child's frame in bar coordinates (children of scrollables move with the offset).
   CGRect childFrame(const Element& child) const;
+  // Where a scrollable's content begins on the bar now: its first item's or first
+  // child's x (the position the Accessibility interface reports for it).
+  double firstItemX() const;
 };
 
 using ElementPtr = std::shared_ptr<Element>;

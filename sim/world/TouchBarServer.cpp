@@ -28,6 +28,38 @@ std::string Fmt(const char* format, double v) {
   return buf;
 }
 
+// A finger's speed when it lifts is measured over this last stretch of its touch.
+constexpr double kSpeedWindow = 0.05;
+// A gliding list runs on when the finger lifted faster than this (points a second),
+// slows down with this time constant, one step a frame, and stops below a crawl.
+constexpr double kGlideFromSpeed = 60;
+constexpr double kGlideTimeConstant = 0.25;
+constexpr double kGlideFrame = 1.0 / 60;
+constexpr double kGlideStopSpeed = 10;
+
+// The finger's mean speed (points a second) over the last kSpeedWindow of its touch,
+// `now` being the lift: a finger that rested that long before lifting has none.
+double SpeedAtLift(const Finger& f, Nanos now) {
+  const Nanos window = SecondsToNanos(kSpeedWindow);
+  double fromX = f.downX;
+  Nanos from = f.downAt;
+  for (const auto& [t, x] : f.trail)
+    if (t <= now - window) {
+      fromX = x;
+      from = now - window;
+    }
+  if (now <= from) return 0;
+  return (f.x - fromX) / (static_cast<double>(now - from) / 1e9);
+}
+
+// Where a list's content stands, for the transcript.
+std::string ContentEnd(const Element& list) {
+  if (list.maxOffset() <= 0) return " (its content fits)";
+  if (list.offset <= 0) return " (at its start)";
+  if (list.offset >= list.maxOffset()) return " (at its end)";
+  return "";
+}
+
 std::string ElementLabel(const SimApp& app, const ElementHit& hit) {
   if (!hit.element) return app.name + " bar (nothing)";
   const Element& e = *hit.element;
@@ -464,6 +496,8 @@ void TouchBarServer::touch(std::uint64_t finger, std::int64_t activity, double x
     Finger f;
     f.id = finger;
     f.x = f.downX = x;
+    f.downAt = world_.kernel.now();
+    f.trail.emplace_back(f.downAt, x);
     f.target = targetAt(x);
     r.target = f.target.label;
     r.onProgramBar = f.target.kind == TouchTarget::Kind::ProgramView;
@@ -481,11 +515,26 @@ void TouchBarServer::touch(std::uint64_t finger, std::int64_t activity, double x
   r.onProgramBar = f.target.kind == TouchTarget::Kind::ProgramView;
   received.push_back(r);
   if (activity == kDFRFingerUp) {
+    // The moves of a stroke, one line for them all.
+    if (f.moves > 0)
+      world_.transcript.add(
+          who + "moved " + std::to_string(f.moves) + (f.moves == 1 ? " time" : " times") +
+          " from x=" + Fmt("%.1f", f.firstMoveX) + " to x=" + Fmt("%.1f", f.trail.back().second));
     world_.transcript.add(who + what + " at x=" + Fmt("%.1f", x));
     Finger done = f;
     fingers_.erase(it);
     fingerUp(done);
   } else {
+    if (f.moves++ == 0) f.firstMoveX = x;
+    const Nanos now = world_.kernel.now();
+    if (f.trail.back().first == now)
+      f.trail.back().second = x;  // moves at one instant: the last is where it is
+    else
+      f.trail.emplace_back(now, x);
+    // Only the last stretch counts for the speed at the lift.
+    const Nanos window = SecondsToNanos(kSpeedWindow);
+    while (f.trail.size() > 2 && f.trail[1].first <= now - window)
+      f.trail.erase(f.trail.begin());
     fingerMoved(f);
   }
 }
@@ -498,7 +547,11 @@ void TouchBarServer::fingerDown(Finger& f) {
         v->touchesBeganWithEvent(*TouchEvent(f, NSTouchPhase::Began, size.height, fingers_));
       break;
     case TouchTarget::Kind::AppElement:
-      if (t.hit.scrollable) f.startOffset = t.hit.scrollable->offset;
+      if (t.hit.scrollable) {
+        // A finger that lands on a gliding list stops it.
+        if (t.hit.scrollable->gliding) endGlide(t.app, t.hit.scrollable, ", stopped by a finger");
+        f.startOffset = t.hit.scrollable->offset;
+      }
       fingerMoved(f);
       break;
     default:
@@ -559,6 +612,7 @@ void TouchBarServer::fingerUp(Finger& f) {
     case TouchTarget::Kind::Nothing:
       return;
   }
+  if (t.hit.scrollable && f.moves > 0) listAfterStroke(f);
   if (!t.hit.element) return;
   // A stroke that moved a list or a slider is no tap.
   if (t.hit.slider) return;
@@ -581,6 +635,67 @@ void TouchBarServer::fingerUp(Finger& f) {
     e.hasValue = true;
   }
   world_.transcript.add(t.app->name + ": " + Quote(e.title.empty() ? e.name : e.title) + " fired");
+}
+
+// ---- lists after a stroke, and their glide
+
+void TouchBarServer::listAfterStroke(const Finger& f) {
+  const TouchTarget& t = f.target;
+  Element& list = *t.hit.scrollable;
+  ElementHit named;
+  named.element = t.hit.scrollable;
+  const std::string label = ElementLabel(*t.app, named);
+  if (list.ignoresStrokes) {
+    world_.transcript.add(label + " ignored the stroke");
+    return;
+  }
+  world_.transcript.add(label + " moved " + Fmt("%+.1f", f.startOffset - list.offset) +
+                        " pt with the stroke, its first item at x=" +
+                        Fmt("%.1f", list.firstItemX()) + ContentEnd(list));
+  if (!list.glides) return;
+  const double speed = SpeedAtLift(f, world_.kernel.now());
+  if (std::abs(speed) >= kGlideFromSpeed) startGlide(t.app, t.hit.scrollable, speed);
+}
+
+void TouchBarServer::startGlide(const SimAppPtr& app, const ElementPtr& list, double speed) {
+  list->gliding = true;
+  list->glideSpeed = speed;
+  list->glided = 0;
+  const std::uint64_t generation = ++list->glideGeneration;
+  ElementHit named;
+  named.element = list;
+  world_.transcript.add(ElementLabel(*app, named) + " glides on at " + Fmt("%+.0f", speed) +
+                        " pt/s");
+  world_.kernel.atWorld(world_.kernel.now() + SecondsToNanos(kGlideFrame),
+                        [this, app, list, generation] { glideFrame(app, list, generation); });
+}
+
+void TouchBarServer::glideFrame(const SimAppPtr& app, const ElementPtr& list,
+                                std::uint64_t generation) {
+  Element& l = *list;
+  if (!l.gliding || l.glideGeneration != generation) return;
+  const double before = l.offset;
+  l.offset = std::clamp(before - l.glideSpeed * kGlideFrame, 0.0, l.maxOffset());
+  l.glided += before - l.offset;
+  l.glideSpeed *= std::exp(-kGlideFrame / kGlideTimeConstant);
+  const bool atAnEnd = l.offset <= 0 || l.offset >= l.maxOffset();
+  if (atAnEnd || std::abs(l.glideSpeed) < kGlideStopSpeed) {
+    endGlide(app, list, "");
+    return;
+  }
+  world_.kernel.atWorld(world_.kernel.now() + SecondsToNanos(kGlideFrame),
+                        [this, app, list, generation] { glideFrame(app, list, generation); });
+}
+
+void TouchBarServer::endGlide(const SimAppPtr& app, const ElementPtr& list,
+                              const std::string& why) {
+  list->gliding = false;
+  list->glideSpeed = 0;
+  ElementHit named;
+  named.element = list;
+  world_.transcript.add(ElementLabel(*app, named) + " glided " + Fmt("%+.1f", list->glided) +
+                        " pt, its first item at x=" + Fmt("%.1f", list->firstItemX()) +
+                        ContentEnd(*list) + why);
 }
 
 // ---- sleep

@@ -86,6 +86,31 @@ const char* CaptureResultName(CaptureResult result) {
 // ---- the machine
 
 namespace {
+// A number as the transcript writes it: as short as it can be.
+std::string Number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+const char* PhaseName(std::uint64_t phase) {
+  switch (phase) {
+    case NSEventPhaseBegan:
+      return "began";
+    case NSEventPhaseStationary:
+      return "stationary";
+    case NSEventPhaseChanged:
+      return "changed";
+    case NSEventPhaseEnded:
+      return "ended";
+    case NSEventPhaseCancelled:
+      return "cancelled";
+    case NSEventPhaseMayBegin:
+      return "mayBegin";
+  }
+  return "?";
+}
+
 // The program as the machine has it installed.
 constexpr ProcessID kProgramPid = 4242;
 constexpr const char* kProgramBundleID = "local.mirelo";
@@ -273,6 +298,16 @@ void World::unhide(const SimAppPtr& app) {
   app->hidden = false;
   transcript.add("unhid " + app->name);
   workspaceNotification(NSWorkspaceDidUnhideApplicationNotification, app);
+}
+
+bool World::moveElement(const SimAppPtr& app, const std::string& element, CGRect frame) {
+  if (!app || app->terminated) return false;
+  ElementPtr found = app->bar ? FindElement(app->bar, element) : nullptr;
+  if (!found && app->modalBar) found = FindElement(app->modalBar, element);
+  if (!found) return false;
+  found->frame = frame;
+  transcript.add(app->name + " moved “" + element + "” to " + NSStringFromRect(frame));
+  return true;
 }
 
 void World::requestHide(const SimAppPtr& app) {
@@ -572,6 +607,15 @@ void World::wheel(double dx, double dy, bool precise, std::uint64_t phase,
     e->cgLineDeltaAxis2 = lines ? (*lines)[0] : static_cast<std::int64_t>(dx);
   }
   auto window = programWindowAt(input.location);
+  std::string line = std::string("wheel ") + (precise ? "precise (" : "notched (") + Number(dx) +
+                     ", " + Number(dy) + ")";
+  if (!precise)
+    line += " lines (" + std::to_string(e->cgLineDeltaAxis2) + ", " +
+            std::to_string(e->cgLineDeltaAxis1) + ")";
+  if (phase != NSEventPhaseNone) line += std::string(" phase ") + PhaseName(phase);
+  if (momentumPhase != NSEventPhaseNone)
+    line += std::string(" momentum ") + PhaseName(momentumPhase);
+  transcript.add(line + (window ? " on Mirelo's " + window->role() : ""));
   deliver(e, static_cast<bool>(window), window);
 }
 

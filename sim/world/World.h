@@ -107,6 +107,9 @@ struct SimApp {
   bool quitting = false;  // asked to quit; it ends when its behaviour says
   // Answers no accessibility request: each read fails when its timeout runs out.
   bool unresponsive = false;
+  // Seconds each accessibility request to it takes (0: the machine's cost); a request
+  // whose timeout is shorter fails when the timeout runs out.
+  double answersAfter = 0;
   // Its bar, shown while it is the frontmost application: one top-level element.
   ElementPtr bar;
   // A bar it presents system-modal over everything (full width), while presented.
@@ -179,6 +182,12 @@ struct Finger {
   double x = 0, downX = 0;
   TouchTarget target;
   double startOffset = 0;  // the touched list's offset when the finger landed
+  Nanos downAt = 0;
+  // Where the finger was lately (time, x), for its speed when it lifts.
+  std::vector<std::pair<Nanos, double>> trail;
+  // Its moves, for the transcript's one line per stroke.
+  int moves = 0;
+  double firstMoveX = 0;
 };
 
 // What the bar is: its settings as a world file gives them. The server starts from
@@ -306,6 +315,12 @@ class TouchBarServer : public BarSettings {
   void fingerDown(Finger& f);
   void fingerMoved(Finger& f);
   void fingerUp(Finger& f);
+  // A list after a stroke on it: where its content is, and the glide of a list that
+  // glides when the finger lifted while still moving.
+  void listAfterStroke(const Finger& f);
+  void startGlide(const SimAppPtr& app, const ElementPtr& list, double speed);
+  void glideFrame(const SimAppPtr& app, const ElementPtr& list, std::uint64_t generation);
+  void endGlide(const SimAppPtr& app, const ElementPtr& list, const std::string& why);
   std::shared_ptr<NSWindow> makeBarWindow(const std::string& role) const;
 
   World& world_;
@@ -415,6 +430,10 @@ class World {
   void activate(const SimAppPtr& app);
   void hide(const SimAppPtr& app);
   void unhide(const SimAppPtr& app);
+  // An application lays out its bar again: the element of that name (in its bar or
+  // the bar it presents over the whole bar) moves to a new frame. False when it has
+  // no such element.
+  bool moveElement(const SimAppPtr& app, const std::string& element, CGRect frame);
   // Requests another process makes of an application, answered as its behaviour says:
   // a hide it may let pass, a quit that may take a while or stop to ask about unsaved
   // changes, and a forced quit that always ends it.

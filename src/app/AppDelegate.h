@@ -111,6 +111,15 @@ class AppDelegate : public NSApplicationDelegate,
   // ---- wheel scrolling (scrolling/)
   bool canScrollAtBarX(double x);
   void scrollBy(double distance);
+  void landFingerAtX(double x, int milliseconds);
+  void driveFinger();
+  double strokeStartForDirection(double direction);
+  void moveFingerBy(double dx);
+  CGPoint fingerPoint();
+  void liftFinger();
+  bool liftFingerAndCheck();
+  bool giveUpIfListIsDeaf();
+  void showCursorWhileScrolling();
   void endScroll();
 
   // ---- bar arbitration (arbitration/)
@@ -153,4 +162,8 @@ class AppDelegate : public NSApplicationDelegate,
   void makeStatusMenu();
   void installPointerMonitors();
   void startArbitration();
+
+  // ---- wheel scrolling (scrolling/): hides the surface and lands the finger again
+  // where a stroke in `direction` starts.
+  void landAgain(double direction);
 };

@@ -16,8 +16,6 @@ inline constexpr std::array kStandIns = {
     StandIn{"src/barreading", "Pending.cpp",
             "no fitting of other applications' bars: a cover keeps the rough frames read from "
             "its picture"},
-    StandIn{"src/scrolling", "Pending.cpp",
-            "the wheel scrolls nothing: no list is targeted, no finger strokes are posted"},
     StandIn{"src/arbitration", "Pending.cpp",
             "no bar apps or roles, no arrangement of the bars or shield, no pointer handshake "
             "with cooperating applications, no typing candidates, no finger operation"},

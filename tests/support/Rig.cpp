@@ -154,6 +154,23 @@ std::vector<sim::TouchBarServer::Received> Rig::posted() const {
   return out;
 }
 
+std::vector<sim::TouchBarServer::Received> Rig::posted(std::int64_t activity) const {
+  std::vector<sim::TouchBarServer::Received> out;
+  for (const auto& r : posted())
+    if (r.activity == activity) out.push_back(r);
+  return out;
+}
+
+sim::Element& Rig::element(const std::string& name) {
+  for (const auto& app : world().apps)
+    for (const sim::ElementPtr& root : {app->bar, app->modalBar})
+      if (root)
+        if (auto e = sim::FindElement(root, name)) return *e;
+  ADD_FAILURE() << "no element named " << name << " on any application's bar";
+  static sim::Element none;
+  return none;
+}
+
 bool Rig::programBarPresented() const {
   for (const auto& b : machine_->world().bar.modalStack())
     if (b.isProgram()) return true;
@@ -175,6 +192,13 @@ int Rig::logIndex(const std::string& piece) const {
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (lines[i].find(piece) != std::string::npos) return static_cast<int>(i);
   return -1;
+}
+
+std::vector<std::string> Rig::logLinesWith(const std::string& piece) const {
+  std::vector<std::string> out;
+  for (const auto& line : machine_->logLines())
+    if (line.find(piece) != std::string::npos) out.push_back(line);
+  return out;
 }
 
 std::optional<check::Violation> Rig::takeViolation() {

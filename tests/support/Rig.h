@@ -133,6 +133,11 @@ class Rig {
   // ---- what the bar received and shows
   // The touches the program posted, in order.
   std::vector<sim::TouchBarServer::Received> posted() const;
+  // Those of one activity (kDFRFingerDown, kDFRFingerMoved, kDFRFingerUp), in order.
+  std::vector<sim::TouchBarServer::Received> posted(std::int64_t activity) const;
+  // The element of that name on a running application's bar (modal bars included); the
+  // test fails when there is none.
+  sim::Element& element(const std::string& name);
   // One of the program's bars is presented.
   bool programBarPresented() const;
   // The program's capture panel is shown.
@@ -142,6 +147,8 @@ class Rig {
   bool logHas(const std::string& piece) const;
   // The index of the first log message containing a piece; -1 when none.
   int logIndex(const std::string& piece) const;
+  // The log messages containing a piece, in order.
+  std::vector<std::string> logLinesWith(const std::string& piece) const;
   std::vector<std::string> logLines() const { return machine_->logLines(); }
   const sim::Transcript& transcript() const { return machine_->transcript(); }
   bool transcriptHas(const std::string& piece) const { return transcript().contains(piece); }

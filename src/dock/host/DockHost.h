@@ -58,7 +58,13 @@ class DockHost {
   void pointerUpAtBarX(double) {}
   void cancelPointer() {}
   bool showMenuAtBarX(double) { return false; }
-  void scrollBy(double) {}
+  // The row scrolls (a positive distance reveals icons further left); the distances the
+  // wheel asked for are added up.
+  void scrollBy(double distance) {
+    scrolledBy_ += distance;
+    dock->row().scroll(distance);
+  }
+  double scrolledBy() const { return scrolledBy_; }
 
   // The Dock's submenu of the status menu.
   std::shared_ptr<NSMenu> makeMenu() { return std::make_shared<NSMenu>("Touch Bar 上的 Dock"); }
@@ -66,4 +72,5 @@ class DockHost {
  private:
   // Told by the controller; lives as long as the host.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  double scrolledBy_ = 0;
 };
