@@ -41,6 +41,30 @@ TEST(DockRowDrawing, AnEqualListDoesNoLayoutAndReadsNoBundle) {
   EXPECT_EQ(ModificationDateReads(r), reads);
 }
 
+// Forty icons, one badge changed: a layout in which each tile reads its bundle's date at
+// most once (to see whether its picture is still good), and renders nothing anew.
+TEST(DockRowDrawing, OneChangedBadgeAmongFortyReadsAtMostOneDatePerTile) {
+  RowOnBar r({.world = WorldWithApps(34)});
+  auto icons = r.usual();
+  for (int i = 1; i <= 34; ++i)
+    icons.insert(icons.end() - 1, r.app("App " + std::to_string(i), i % 2 ? G::kept : G::open));
+  ASSERT_EQ(icons.size(), 40u);
+  r.show(icons);
+  std::vector<std::shared_ptr<NSImage>> pictures;
+  for (const auto& icon : icons)
+    pictures.push_back(r.row->tiles().at(icon.key())->currentImage);
+  auto before = r.rig.world().modificationDateReads;
+  const int reads = ModificationDateReads(r);
+  icons[7].badge = "5";
+  r.show(icons);
+  EXPECT_LE(ModificationDateReads(r) - reads, 40);
+  EXPECT_GT(ModificationDateReads(r) - reads, 0);
+  for (const auto& [path, n] : r.rig.world().modificationDateReads)
+    EXPECT_LE(n - before[path], 1) << path;
+  for (std::size_t i = 0; i < icons.size(); ++i)
+    EXPECT_EQ(r.row->tiles().at(icons[i].key())->currentImage, pictures[i]) << icons[i].name;
+}
+
 TEST(DockRowDrawing, ABadgeDotOrFrontChangeKeepsTheTileAndItsPicture) {
   struct Case {
     const char* name;
@@ -415,6 +439,8 @@ TEST(DockRowGestures, AFinishedHoldVanishesUntilTheAppGoesOrTheQuitFails) {
     ASSERT_EQ(r.log, std::vector<std::string>{"hold Notes"});
     EXPECT_TRUE(notes->vanished);
     EXPECT_EQ(notes->picture->opacity(), 0);
+    // Released after the hold completed, the picture stays shrunk away.
+    EXPECT_DOUBLE_EQ(Scale(*notes->picture), DockRow::kVanishedScale);
     EXPECT_TRUE(notes->dot->isHidden());
     EXPECT_EQ(r.hint(), "");
     if (quits) {
@@ -428,6 +454,7 @@ TEST(DockRowGestures, AFinishedHoldVanishesUntilTheAppGoesOrTheQuitFails) {
     r.rig.onMain([&] { r.row->quitFailed(icons[3]); }, 2.4);
     EXPECT_FALSE(notes->vanished);
     EXPECT_EQ(notes->picture->opacity(), 1);
+    EXPECT_DOUBLE_EQ(Scale(*notes->picture), 1);
     EXPECT_FALSE(notes->dot->isHidden());
     EXPECT_EQ(r.hint(), "「Notes」没有退出，可能在等你回答");
     r.rig.runFor(0.2);

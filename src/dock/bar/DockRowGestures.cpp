@@ -27,6 +27,12 @@ void SetPictureScale(TileLayer& tile, double scale) {
   tile.picture->setTransform(CATransform3DMakeScale(scale, scale));
 }
 
+// The pressed look ends; a picture that shrank away at the end of a hold stays away
+// until its application is gone or the quit fails.
+void Unpress(TileLayer& tile) {
+  if (!tile.vanished) SetPictureScale(tile, 1);
+}
+
 }  // namespace
 
 // ---- the finger
@@ -107,7 +113,7 @@ void DockRow::moved(double x, Source source) {
     if (holdWork_) holdWork_->cancel();
     if (p.holding && p.key) endHold(*p.key);
     p.holding = false;
-    if (auto t = tile(p.key)) SetPictureScale(*t, 1);
+    if (auto t = tile(p.key)) Unpress(*t);
   }
   if (p.sliding) setOffset(p.offset - (x - p.x));
 }
@@ -117,7 +123,7 @@ void DockRow::ended(double x, Source source) {
   Press p = std::move(*press_);
   press_.reset();
   if (holdWork_) holdWork_->cancel();
-  if (auto t = tile(p.key)) SetPictureScale(*t, 1);
+  if (auto t = tile(p.key)) Unpress(*t);
 
   if (p.sliding) {
     p.track.push_back({CACurrentMediaTime(), x});
@@ -149,7 +155,7 @@ void DockRow::cancel(std::optional<Source> source) {
   Press p = std::move(*press_);
   press_.reset();
   if (holdWork_) holdWork_->cancel();
-  if (auto t = tile(p.key)) SetPictureScale(*t, 1);
+  if (auto t = tile(p.key)) Unpress(*t);
   if (p.holding && !p.finished && p.key) endHold(*p.key);
 }
 
