@@ -64,12 +64,11 @@ std::shared_ptr<DockController> DockController::create() {
   return c;
 }
 
+// stop() ends the watching; the timers left hold the controller weakly and end
+// themselves at their next fire.
 DockController::~DockController() {
-  if (breakTimer_) breakTimer_->invalidate();
-  if (captureTimer_) captureTimer_->invalidate();
   if (recoverWork_) recoverWork_->cancel();
   model->onChange = nullptr;
-  model->setPolling(false);
 }
 
 // ---- state

@@ -42,9 +42,8 @@ DockRow::DockRow(CGRect frame)
   hint_->addSublayer(hintText_);
 }
 
+// The glide and hint timers hold the row weakly and end themselves at their next fire.
 DockRow::~DockRow() {
-  if (glideTimer_) glideTimer_->invalidate();
-  if (hintTimer_) hintTimer_->invalidate();
   if (holdWork_) holdWork_->cancel();
 }
 
