@@ -20,8 +20,8 @@ inline constexpr std::array kStandIns = {
             "no bar apps or roles, no arrangement of the bars or shield, no pointer handshake "
             "with cooperating applications, no typing candidates, no finger operation"},
     StandIn{"src/dock/host", "DockHost.h",
-            "a Dock that never shows: nothing makes its model or uses its reading of the system "
-            "Dock, icon actions and pictures yet; no row, gestures, controller or settings window, "
-            "no Dock menu or setup offers"},
+            "the Dock shows only in a run started with \"--dock\" (nothing else wants it yet), "
+            "with its settings' defaults; the pointer does not reach it; no settings window, no "
+            "Dock menu or setup offers"},
     StandIn{"src/diagnostics", "Pending.cpp", "no diagnostic commands: every run is a regular one"},
 };

@@ -1,37 +1,52 @@
 // The one bridge through which the application delegate drives the Dock on the
 // Touch Bar.
 //
-// The Dock's controller, row and model are not built yet: this host keeps only the
-// state the delegate sets (started, wanted, prompts, bar width) and answers every
-// question as a Dock that never shows.
+// The host is not built yet: this one owns the Dock's controller, starts it when the Dock
+// is enabled and passes on whether the Dock is wanted, so that the Dock shows and works
+// under a finger. The settings are not applied (the Dock uses the registered defaults),
+// the pointer does not reach the Dock (it is never in front for the delegate, and has no
+// cursor host or targets), and there is no Dock menu or setup offer.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "dock/bar/DockController.h"
 #include "platform/Geometry.h"
 #include "platform/Menu.h"
 #include "platform/View.h"
 
 class DockHost {
  public:
+  DockHost();
+  ~DockHost();
+  DockHost(const DockHost&) = delete;
+  DockHost& operator=(const DockHost&) = delete;
+
+  // Made with the host; never replaced.
+  const std::shared_ptr<DockController> dock;
+
   std::function<void()> onChange;
   std::function<void()> onTrayTapped;
   bool allowsPrompts = true;
 
-  double barWidth() const { return barWidth_; }
-  void setBarWidth(double width) { barWidth_ = width; }
+  double barWidth() const { return dock->barWidth(); }
+  void setBarWidth(double width) { dock->setBarWidth(width); }
 
-  void start() { started_ = true; }
-  void stop() { started_ = false; }
-  bool isStarted() const { return started_; }
+  // Registers the Dock's defaults and starts the controller when the Dock is enabled.
+  void start();
+  void stop() { dock->stop(); }
+  bool isStarted() const { return dock->started(); }
 
-  bool isEnabled() const { return false; }
+  // "DockEnabled", and the system answers the calls the Dock's bar needs.
+  bool isEnabled() const;
   bool isAlwaysShown() const { return false; }
-  bool isYielding() const { return false; }
-  bool isWanted() const { return wanted_; }
-  void setWanted(bool wanted) { wanted_ = wanted; }
+  // Fn held, a screen capture running or a break, for the reasons the Dock yields to.
+  bool isYielding() const;
+  bool isWanted() const { return dock->isWanted(); }
+  // Wanted only while enabled.
+  void setWanted(bool wanted);
   bool isInFront() const { return false; }
   void bringToFront() {}
 
@@ -43,16 +58,19 @@ class DockHost {
   void pointerUpAtBarX(double) {}
   void cancelPointer() {}
   bool showMenuAtBarX(double) { return false; }
-  // Nothing scrolls yet; the distances the wheel asked for are added up.
-  void scrollBy(double distance) { scrolledBy_ += distance; }
+  // The row scrolls (a positive distance reveals icons further left); the distances the
+  // wheel asked for are added up.
+  void scrollBy(double distance) {
+    scrolledBy_ += distance;
+    dock->row().scroll(distance);
+  }
   double scrolledBy() const { return scrolledBy_; }
 
   // The Dock's submenu of the status menu.
   std::shared_ptr<NSMenu> makeMenu() { return std::make_shared<NSMenu>("Touch Bar 上的 Dock"); }
 
  private:
-  double barWidth_ = 0;
-  bool started_ = false;
-  bool wanted_ = false;
+  // Told by the controller; lives as long as the host.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   double scrolledBy_ = 0;
 };
