@@ -11,6 +11,7 @@
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -35,9 +36,17 @@ void StartSwitch(void** fake, const void* bottom, std::size_t size) {
 void FinishSwitch(void* fake, const void** bottom, std::size_t* size) {
   __sanitizer_finish_switch_fiber(fake, bottom, size);
 }
+// A worker's stack keeps the marks AddressSanitizer put around the frames that were on
+// it when it was parked; the addresses of an unmapped stack come back with a later
+// mapping (another worker's stack, the next session's), so a stack's marks are cleared
+// when it is made and before it goes.
+void ClearStackMarks(void* stack, std::size_t size) {
+  __asan_unpoison_memory_region(stack, size);
+}
 #else
 void StartSwitch(void**, const void*, std::size_t) {}
 void FinishSwitch(void*, const void**, std::size_t*) {}
+void ClearStackMarks(void*, std::size_t) {}
 #endif
 
 // A place to switch stacks from and to. On x86-64 a switch saves and restores only
@@ -133,7 +142,9 @@ struct Worker {
 
   const void* stackBottom() const { return static_cast<char*>(mapping) + kGuard; }
   ~Worker() {
-    if (mapping) munmap(mapping, kWorkerStack + kGuard);
+    if (!mapping) return;
+    ClearStackMarks(static_cast<char*>(mapping) + kGuard, kWorkerStack);
+    munmap(mapping, kWorkerStack + kGuard);
   }
 };
 
@@ -270,6 +281,7 @@ void Kernel::runOnWorker(Item& item) {
         std::abort();
       }
       mprotect(fresh->mapping, kGuard, PROT_NONE);
+      ClearStackMarks(static_cast<char*>(fresh->mapping) + kGuard, kWorkerStack);
       MakeContext(fresh->context, static_cast<char*>(fresh->mapping) + kGuard, kWorkerStack,
                   &Kernel::workerEntry);
       w = fresh.get();
