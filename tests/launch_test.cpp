@@ -102,7 +102,7 @@ TEST(Launch, ArgumentsChooseTheLogAndTheDockHost) {
     auto d = rig.delegate();
     ASSERT_TRUE(d && d->dock);
     EXPECT_EQ(d->dock->isStarted(), c.dockStarted);
-    EXPECT_EQ(d->dock->isWanted(), c.dockWanted);
+    EXPECT_EQ(d->dock->wantedAskedForTest(), c.dockWanted);
     EXPECT_EQ(d->dock->allowsPrompts, c.prompts);
     EXPECT_DOUBLE_EQ(d->dock->barWidth(), 1085);
     // "--dock" is no diagnostic command: the rest of the start happens as usual.

@@ -13,12 +13,6 @@ struct StandIn {
 };
 
 inline constexpr std::array kStandIns = {
-    StandIn{"src/barreading", "Pending.cpp",
-            "no fitting of other applications' bars: a cover keeps the rough frames read from "
-            "its picture"},
-    StandIn{"src/arbitration", "Pending.cpp",
-            "no bar apps or roles, no arrangement of the bars or shield, no pointer handshake "
-            "with cooperating applications, no typing candidates, no finger operation"},
     StandIn{"src/dock/host", "DockHost.h",
             "a Dock that never shows: no model refresh, no reading of the system Dock, no icon "
             "actions or images, no row, gestures, controller or settings window, no Dock menu or "
