@@ -10,6 +10,7 @@
 #include "platform/Application.h"
 #include "platform/Dispatch.h"
 #include "platform/Events.h"
+#include "platform/Files.h"
 #include "platform/Forms.h"
 #include "platform/Image.h"
 #include "platform/LoginItem.h"
@@ -49,6 +50,7 @@ void ReferenceEveryPlatformFunction() {
   Keep(&AXUIElementPerformAction);
   Keep(&AXUIElementSetAttributeValue);
   Keep(&AXUIElementGetPid);
+  Keep(&CFEqual);
 
   // The application and alerts
   Keep(&NSApplication::shared);
@@ -77,6 +79,12 @@ void ReferenceEveryPlatformFunction() {
   Keep(&NSEvent::addLocalMonitorForEventsMatchingMask);
   Keep(&NSEvent::removeMonitor);
   Keep(&CGEventSourceSecondsSinceLastEventType);
+
+  // Files
+  Keep(&NSFileManager::fileExistsAtPath);
+  Keep(&NSFileManager::currentDirectoryPath);
+  Keep(&URLByResolvingSymlinksInPath);
+  Keep(&URLContentModificationDate);
 
   // Form windows
   Construct<FormWindow>(std::string(), Form());

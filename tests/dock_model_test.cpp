@@ -1,7 +1,6 @@
 // The Dock's records and settings: stored enums, icon keys and equality, and the
 // registered defaults with their reading rules.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "dock/model/DockPaths.h"
 #include "dock/model/DockPlaces.h"
 #include "dock/model/DockPrefs.h"
+#include "platform/Files.h"
 #include "support/Rig.h"
 
 namespace fs = std::filesystem;
@@ -72,6 +72,7 @@ TEST(DockIcon, TrashIsKeyedTrashWhateverItHolds) {
 }
 
 TEST(DockIcon, KeyFallsBackFromLocationToBundleIDToName) {
+  testing_support::Rig machine({.launch = false});
   EXPECT_EQ(App("/Applications/Notes.app/", "local.notes", "Notes").key(),
             "/Applications/Notes.app");
   EXPECT_EQ(App(std::nullopt, "local.notes", "Notes").key(), "local.notes");
@@ -79,29 +80,37 @@ TEST(DockIcon, KeyFallsBackFromLocationToBundleIDToName) {
   EXPECT_EQ(App(std::nullopt, std::nullopt, "废纸篓").key(), "废纸篓");
 }
 
-// A temporary folder holding Real/Apps/Notes.app (a real folder), Apps -> Real/Apps and
-// Up -> Real/Apps/Notes.app/Contents (symbolic links).
-class DockPathsTest : public ::testing::Test {
+// On the simulated machine, under a folder of its own (/Volumes/Work) or in the home:
+// Real/Apps/Notes.app (a bundle), Apps -> Real/Apps (a link written as an absolute path
+// of the machine) and Up -> Real/Apps/Notes.app/Contents (a relative link).
+class DockPathsTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("mirelo-dock-paths-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "Real/Apps/Notes.app/Contents");
-    fs::create_directory_symlink(root_ / "Real/Apps", root_ / "Apps");
-    fs::create_directory_symlink("Real/Apps/Notes.app/Contents", root_ / "Up");
-    real_ = (fs::canonical(root_) / "Real/Apps/Notes.app").string();
+    base_ = GetParam() ? world().home.string() : "/Volumes/Work";
+    sim::SimApp notes;
+    notes.name = "Notes";
+    notes.bundlePath = base_ + "/Real/Apps/Notes.app";
+    notes.executablePath = notes.bundlePath + "/Contents/MacOS/Notes";
+    world().installBundle(notes);
+    world().makeLink(base_ + "/Apps", base_ + "/Real/Apps");
+    world().makeLink(base_ + "/Up", "Real/Apps/Notes.app/Contents");
+    real_ = base_ + "/Real/Apps/Notes.app";
   }
-  void TearDown() override { fs::remove_all(root_); }
 
-  std::string At(const std::string& relative) const { return (root_ / relative).string(); }
+  sim::World& world() { return machine_.world(); }
+  std::string At(const std::string& relative) const { return base_ + "/" + relative; }
 
-  fs::path root_;
+  testing_support::Rig machine_{testing_support::RigOptions{.launch = false}};
+  std::string base_;
   std::string real_;  // the bundle's own path, every link resolved
 };
 
-TEST_F(DockPathsTest, LocationsNamingTheSameBundleGiveOneKey) {
+INSTANTIATE_TEST_SUITE_P(Folders, DockPathsTest, ::testing::Values(false, true),
+                         [](const auto& info) {
+                           return info.param ? "InTheHome" : "OfTheMachine";
+                         });
+
+TEST_P(DockPathsTest, LocationsNamingTheSameBundleGiveOneKey) {
   const std::vector<std::string> spellings = {
       At("Real/Apps/Notes.app"),
       At("Real/Apps/Notes.app/"),           // a folder's location ends in a slash
@@ -116,30 +125,80 @@ TEST_F(DockPathsTest, LocationsNamingTheSameBundleGiveOneKey) {
   }
   EXPECT_EQ(App(At("Apps/Notes.app"), std::nullopt, "Notes"),
             App(At("Apps/Notes.app"), std::nullopt, "Notes"));
+  // The machine's own folders are its own: the host has no /Volumes/Work.
+  EXPECT_TRUE(NSFileManager::defaultManager().fileExistsAtPath(At("Apps/Notes.app")));
+  EXPECT_EQ(fs::exists(At("Real/Apps/Notes.app")), GetParam());
 }
 
-TEST_F(DockPathsTest, DotDotStepsAreTakenBeforeLinksAreResolved) {
-  // Through the link, Up/.. would be the bundle; as written it is the temporary folder.
-  const std::string root = fs::canonical(root_).string();
-  EXPECT_EQ(NormalizedPath(At("Up/..")), root);
+TEST_P(DockPathsTest, DotDotStepsAreTakenBeforeLinksAreResolved) {
+  // Through the link, Up/.. would be the bundle; as written it is the folder holding Up.
+  EXPECT_EQ(NormalizedPath(At("Up/..")), base_);
   EXPECT_EQ(NormalizedPath(At("Up/../Apps/Notes.app")), real_);
+  // A link's own ".." steps are taken from where the link leads.
+  world().makeLink(At("Back"), "Real/Apps/Notes.app/Contents/../..");
+  EXPECT_EQ(NormalizedPath(At("Back/Notes.app")), real_);
 }
 
-TEST_F(DockPathsTest, MissingBundlesKeepTheirStandardizedPath) {
-  const std::string root = fs::canonical(root_).string();
+TEST_P(DockPathsTest, MissingBundlesKeepTheirStandardizedPath) {
   // The existing part's links resolve; the missing rest is only standardized.
-  EXPECT_EQ(NormalizedPath(At("Apps/Gone.app/")), root + "/Real/Apps/Gone.app");
-  EXPECT_EQ(NormalizedPath(At("Apps/Gone.app/./x/..")), root + "/Real/Apps/Gone.app");
+  EXPECT_EQ(NormalizedPath(At("Apps/Gone.app/")), base_ + "/Real/Apps/Gone.app");
+  EXPECT_EQ(NormalizedPath(At("Apps/Gone.app/./x/..")), base_ + "/Real/Apps/Gone.app");
+  // A link to where nothing is: its target, standardized.
+  world().makeLink(At("Moved.app"), "/Applications/Moved.app");
+  EXPECT_EQ(NormalizedPath(At("Moved.app/")), "/Applications/Moved.app");
+  EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(At("Moved.app")));
   EXPECT_EQ(NormalizedPath("/"), "/");
   EXPECT_EQ(NormalizedPath(""), "");
 }
 
-TEST_F(DockPathsTest, RelativeLocationsAreTakenFromTheCurrentFolder) {
-  const fs::path before = fs::current_path();
-  fs::current_path(root_ / "Apps");
-  const std::string key = App("Notes.app", std::nullopt, "Notes").key();
-  fs::current_path(before);
-  EXPECT_EQ(key, real_);
+TEST_P(DockPathsTest, LinksThatLoopEndWithoutAnAnswerOfTheirOwn) {
+  world().makeLink(At("A"), At("B"));
+  world().makeLink(At("B"), "A");
+  const std::string key = NormalizedPath(At("A/Notes.app"));
+  EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(At("A/Notes.app")));
+  EXPECT_EQ(key.rfind(base_ + "/", 0), 0u) << key;
+}
+
+// A launched application's current folder is the root folder.
+TEST(DockPaths, RelativeLocationsAreTakenFromTheCurrentFolder) {
+  testing_support::Rig machine({.launch = false});
+  ASSERT_EQ(NSFileManager::defaultManager().currentDirectoryPath(), "/");
+  EXPECT_EQ(App("Applications/./Notes.app/", std::nullopt, "Notes").key(),
+            "/Applications/Notes.app");
+  EXPECT_EQ(NormalizedPath("../Applications/Notes.app"), "/Applications/Notes.app");
+}
+
+// ---- Locations written as file URLs ----
+
+TEST(FileURLs, PathsOfFileURLs) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"file:///Applications/Notes.app/", "/Applications/Notes.app/"},
+      {"file://localhost/Applications/Notes.app", "/Applications/Notes.app"},
+      {"file:/Applications/Notes.app", "/Applications/Notes.app"},
+      {"file:///Applications/Sticky%20Notes.app/", "/Applications/Sticky Notes.app/"},
+      {"file:///Applications/%E4%BE%BF%E7%AD%BE.app/", "/Applications/便签.app/"},
+      {"file:///Applications/A%2fB.app", "/Applications/A/B.app"},
+      {"file:///Applications/Notes.app/?x=1", "/Applications/Notes.app/"},
+      {"file://", ""},
+      // Not file URLs that parse.
+      {"http://example.com/Notes.app", std::nullopt},
+      {"File:///Applications/Notes.app", std::nullopt},
+      {"/Applications/Notes.app", std::nullopt},
+      {"file:///Applications/Sticky Notes.app", std::nullopt},
+      {"file:///Applications/Notes%2.app", std::nullopt},
+      {"file:///Applications/Notes%zz.app", std::nullopt},
+      {"file:///Applications/Notes.app%", std::nullopt},
+  };
+  for (const auto& [url, path] : cases)
+    EXPECT_EQ(NSURLPathOfFileURL(url), path) << url;
+}
+
+TEST(FileURLs, FileURLsOfPathsReadBackTheirPaths) {
+  EXPECT_EQ(NSURLFileURLWithPath("/Users/me/.Trash", true), "file:///Users/me/.Trash/");
+  EXPECT_EQ(NSURLFileURLWithPath("/Users/me/.Trash/", true), "file:///Users/me/.Trash/");
+  EXPECT_EQ(NSURLFileURLWithPath("/A b/便签.app", false), "file:///A%20b/%E4%BE%BF%E7%AD%BE.app");
+  for (const std::string path : {"/", "/Users/me/.Trash", "/A b/c%d#e?f/便签.app", "/x\"y"})
+    EXPECT_EQ(NSURLPathOfFileURL(NSURLFileURLWithPath(path, false)), path) << path;
 }
 
 // ---- Equality ----

@@ -40,3 +40,7 @@ AXError AXUIElementGetPid(const AXUIElementRef&, ProcessID* pid) {
   if (pid) *pid = 0;
   return kAXErrorAPIDisabled;
 }
+
+bool CFEqual(const AXUIElementRef&, const AXUIElementRef&) {
+  return false;
+}

@@ -70,10 +70,13 @@ sim::SimAppPtr Ask(const AXUIElementRef& e, AXError* error) {
     *error = kAXErrorInvalidUIElement;
     return nullptr;
   }
-  // A request fails when the application does not answer within its timeout.
+  // A request fails when the application does not answer within its timeout: one that
+  // never answers, or a slow one whose answer takes longer. The machine's cost is that
+  // of an answered request.
   const double timeout = e->timeout > 0 ? e->timeout : kDefaultTimeout;
-  const double answer = app->answersAfter > 0 ? app->answersAfter : w.costs.accessibilityRead;
-  if (app->unresponsive || answer > timeout) {
+  const bool slow = app->answersAfter > 0;
+  const double answer = slow ? app->answersAfter : w.costs.accessibilityRead;
+  if (app->unresponsive || (slow && answer > timeout)) {
     w.kernel.spend(sim::SecondsToNanos(timeout));
     char waited[96];
     std::snprintf(waited, sizeof waited, " did not answer accessibility within %.2f s", timeout);
@@ -188,7 +191,11 @@ AXError ReadElement(const AXUIElementRef& e, const std::string& attr, CFTypeRef*
     *value = CFValue::url(n.url);
     return kAXErrorSuccess;
   }
-  if (attr == "AXStatusLabel" && !item) return text(n.statusLabel);
+  if (attr == "AXStatusLabel" && !item) {
+    if (!n.statusLabel) return kAXErrorNoValue;
+    *value = CFValue::string(*n.statusLabel);
+    return kAXErrorSuccess;
+  }
   return kAXErrorAttributeUnsupported;
 }
 
@@ -226,11 +233,27 @@ AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::
                                       CFTypeRef* value) {
   if (!value) return kAXErrorIllegalArgument;
   *value = nullptr;
-  ++World::current().accessibilityReads[attribute];
+  World& w = World::current();
+  ++w.accessibilityReads[attribute];
+  if (w.recordsAccessibilityReads && element)
+    w.accessibilityReadLog.push_back({element->pid, element->node.get(), element->item, attribute});
   AXError error;
   auto app = Ask(element, &error);
   if (!app) return error;
   if (!element->node) {
+    if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
+      int index = attribute == "AXFocusedWindow" ? app->focusedWindow : app->mainWindow;
+      if (index < 0 || index >= static_cast<int>(app->windows.size())) return kAXErrorNoValue;
+      *value = CFValue::element(Child(element, app->windows[static_cast<std::size_t>(index)]));
+      return kAXErrorSuccess;
+    }
+    if (attribute == "AXWindows") {
+      std::vector<CFTypeRef> values;
+      for (const auto& window : app->windows)
+        values.push_back(CFValue::element(Child(element, window)));
+      *value = CFValue::array(std::move(values));
+      return kAXErrorSuccess;
+    }
     if (attribute == "AXFunctionRowTopLevelElements") {
       std::vector<CFTypeRef> values;
       for (const auto& t : TopLevelElements(*app))
@@ -256,6 +279,8 @@ AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::
     }
     return kAXErrorAttributeUnsupported;
   }
+  // The system Dock opens an item's menu a while after it was asked for.
+  if (attribute == "AXChildren" && app == w.dock.process) w.dock.childrenRead(*element->node);
   return ReadElement(element, attribute, value);
 }
 
@@ -289,6 +314,11 @@ AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::strin
                                                : n.name;
   w.transcript.add(app->name + ": “" + title + "” " + (action == "AXPress" ? "pressed" : action) +
                    " through accessibility");
+  if (app == w.dock.process) {
+    if (action == "AXPress") w.dock.press(n);
+    if (action == "AXShowMenu") w.dock.showMenu(n);
+    return kAXErrorSuccess;
+  }
   if (action != "AXPress") return kAXErrorSuccess;
   n.fire(w.kernel.mediaSeconds());
   if (n.kind == ElementKind::DisclosureTriangle) {
@@ -307,12 +337,34 @@ AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::strin
   return kAXErrorSuccess;
 }
 
-AXError AXUIElementSetAttributeValue(const AXUIElementRef& element, const std::string&,
-                                     const CFTypeRef&) {
+AXError AXUIElementSetAttributeValue(const AXUIElementRef& element, const std::string& attribute,
+                                     const CFTypeRef& value) {
   AXError error;
   auto app = Ask(element, &error);
   if (!app) return error;
-  return kAXErrorAttributeUnsupported;
+  // Windows move and resize; nothing else of the machine is written this way.
+  if (!element->node || element->node->kind != ElementKind::Window)
+    return kAXErrorAttributeUnsupported;
+  Element& window = *element->node;
+  std::string text;
+  if (attribute == "AXPosition") {
+    if (!AXValueGetValue(value, kAXValueCGPointType, &window.frame.origin))
+      return kAXErrorIllegalArgument;
+    text = NSStringFromPoint(window.frame.origin);
+  } else if (attribute == "AXSize") {
+    if (!AXValueGetValue(value, kAXValueCGSizeType, &window.frame.size))
+      return kAXErrorIllegalArgument;
+    text = NSStringFromSize(window.frame.size);
+  } else {
+    return kAXErrorAttributeUnsupported;
+  }
+  World::current().transcript.add(app->name + ": window “" + window.title + "” " + attribute +
+                                  " set to " + text + " through accessibility");
+  return kAXErrorSuccess;
+}
+
+bool CFEqual(const AXUIElementRef& a, const AXUIElementRef& b) {
+  return a && b && a->pid == b->pid && a->node == b->node && a->item == b->item;
 }
 
 AXError AXUIElementGetPid(const AXUIElementRef& element, ProcessID* pid) {

@@ -67,8 +67,9 @@ double CGEventSourceSecondsSinceLastEventType(std::uint32_t, std::uint32_t event
 
 std::vector<std::shared_ptr<NSScreen>> NSScreen::screens() {
   std::vector<std::shared_ptr<NSScreen>> out;
-  for (const auto& s : World::current().screens)
-    out.push_back(std::make_shared<NSScreen>(s.frame, s.display));
+  const World& w = World::current();
+  for (const auto& s : w.screens)
+    out.push_back(std::make_shared<NSScreen>(s.frame, s.display, w.visibleFrameOf(s)));
   return out;
 }
 

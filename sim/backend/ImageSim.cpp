@@ -3,9 +3,12 @@
 
 #include "platform/Image.h"
 #include "render/Draw.h"
+#include "render/Icons.h"
 
-// The simulated machine has no named system images yet.
-std::shared_ptr<NSImage> NSImage::imageNamed(const std::string&) {
+// The system's named images: the trash, empty and full.
+std::shared_ptr<NSImage> NSImage::imageNamed(const std::string& name) {
+  if (name == "NSTrashEmpty") return sim::render::TrashIcon(false);
+  if (name == "NSTrashFull") return sim::render::TrashIcon(true);
   return nullptr;
 }
 

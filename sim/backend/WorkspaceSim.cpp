@@ -5,7 +5,9 @@
 
 #include "platform/Application.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 #include "platform/Workspace.h"
+#include "render/Icons.h"
 #include "world/World.h"
 
 using sim::SimApp;
@@ -15,6 +17,14 @@ using sim::World;
 NSNotificationCenter& SimWorkspaceCenter();
 
 namespace {
+
+// A path without "." and ".." steps or a trailing separator.
+std::string NormalPath(const std::string& path) {
+  std::string out = std::filesystem::path(path).lexically_normal().string();
+  while (out.size() > 1 && out.back() == '/')
+    out.pop_back();
+  return out;
+}
 
 class SimRunningApplication : public NSRunningApplication {
  public:
@@ -58,7 +68,7 @@ class SimRunningApplication : public NSRunningApplication {
     return a && World::exists() && World::current().frontmost == a;
   }
   bool hide() override {
-    return act([](World& w, const SimAppPtr& a) { w.hide(a); });
+    return act([](World& w, const SimAppPtr& a) { w.requestHide(a); });
   }
   bool unhide() override {
     return act([](World& w, const SimAppPtr& a) { w.unhide(a); });
@@ -67,9 +77,11 @@ class SimRunningApplication : public NSRunningApplication {
     return act([](World& w, const SimAppPtr& a) { w.activate(a); });
   }
   bool terminate() override {
-    return act([](World& w, const SimAppPtr& a) { w.quit(a); });
+    return act([](World& w, const SimAppPtr& a) { w.requestQuit(a); });
   }
-  bool forceTerminate() override { return terminate(); }
+  bool forceTerminate() override {
+    return act([](World& w, const SimAppPtr& a) { w.forceQuit(a); });
+  }
 
  private:
   bool act(const std::function<void(World&, const SimAppPtr&)>& f) {
@@ -103,23 +115,20 @@ class SimWorkspace : public NSWorkspace {
     return std::shared_ptr<void>(o.get(), [o](void*) { o->removed = true; });
   }
   bool openURL(const std::string& url) override {
-    World::current().transcript.add("opened " + url);
+    World& w = World::current();
+    w.transcript.add("opened " + url);
+    // The user's trash folder opens in Finder.
+    if (auto path = NSURLPathOfFileURL(url))
+      if (w.resolveLinks(NormalPath(*path)) == w.resolveLinks((w.home / ".Trash").string()))
+        w.openTrash();
     return true;
   }
   bool openApplicationAtURL(const std::string& path) override {
     World& w = World::current();
-    for (const auto& a : w.apps)
-      if (!a->terminated && a->bundlePath == path) {
-        w.transcript.add("opened " + path);
-        w.activate(a);
-        return true;
-      }
-    for (const auto& [p, entry] : w.installedApps)
-      if (p == path) {
-        w.transcript.add("opened " + path);
-        w.launch(std::make_shared<SimApp>(entry));
-        return true;
-      }
+    if (w.openApplication(path)) {
+      w.transcript.add("opened " + path);
+      return true;
+    }
     w.transcript.add("could not open " + path);
     return false;
   }
@@ -134,21 +143,17 @@ std::shared_ptr<NSRunningApplication> sim::RunningApplicationFor(const SimAppPtr
 }
 
 std::shared_ptr<NSImage> SimWorkspace::iconForFile(const std::string& path) {
-  // A square icon whose colour comes from the path, so icons of different
-  // applications differ in pictures.
-  auto bitmap = std::make_shared<NSBitmapImageRep>(64, 64, 4, true);
-  std::size_t h = std::hash<std::string>{}(path);
-  std::uint8_t r = 60 + h % 180, g = 60 + (h >> 8) % 180, b = 60 + (h >> 16) % 180;
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) {
-      std::uint8_t* p = bitmap->bitmapData() + y * bitmap->bytesPerRow() + x * 4;
-      bool edge = x < 6 || y < 6 || x >= 58 || y >= 58;
-      p[0] = edge ? 230 : r;
-      p[1] = edge ? 230 : g;
-      p[2] = edge ? 230 : b;
-      p[3] = 255;
-    }
-  return NSImage::withBitmap(bitmap, 2);
+  // An application's own icon: its picture from the world, else one drawn in its
+  // colour. Any other file gets the grey icon of a document.
+  World& w = World::current();
+  if (const SimApp* app = w.appAtPath(path)) {
+    if (!app->iconFile.empty())
+      if (auto picture = NSImage::imageWithContentsOfFile(app->iconFile)) return picture;
+    return sim::render::AppIcon(app->name,
+                                app->iconColor.value_or(sim::render::IconColorForName(app->name)));
+  }
+  return sim::render::AppIcon(std::filesystem::path(NormalPath(path)).filename().string(),
+                              CGColor::white(0.55));
 }
 
 std::shared_ptr<NSRunningApplication> NSRunningApplication::currentApplication() {

@@ -90,6 +90,10 @@ struct ElementPainter {
       case ElementKind::TopLevel:
       case ElementKind::Group:
         break;
+      case ElementKind::DockItem:  // on the screen, never on the bar
+      case ElementKind::Menu:
+      case ElementKind::Window:
+        return;
       case ElementKind::Button:
         DrawBarButton(cr, f, Label(e), e.symbol);
         if (mediaTime < e.animatingUntil) drawSweep(f);

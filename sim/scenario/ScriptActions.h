@@ -3,8 +3,9 @@
 // before anything runs, and the action that runs at the step's time (or at the times
 // a gesture spreads over) through the world's operations. The entries are split by
 // domain, one file each: ScriptPointer.cpp (the pointer and the mouse), ScriptKeys.cpp,
-// ScriptFingers.cpp (fingers on the bar), ScriptApps.cpp (applications and their
-// notifications), ScriptSystem.cpp (the machine's settings), ScriptMenus.cpp (menus
+// ScriptFingers.cpp (fingers on the bar), ScriptApps.cpp (applications, their bundles,
+// windows and notifications), ScriptDock.cpp (the system Dock), ScriptSystem.cpp (the
+// machine's settings), ScriptMenus.cpp (menus
 // and alerts), ScriptRecords.cpp (pictures and notes).
 #pragma once
 
@@ -101,6 +102,7 @@ std::vector<ScriptAction> PointerActions();
 std::vector<ScriptAction> KeyActions();
 std::vector<ScriptAction> FingerActions();
 std::vector<ScriptAction> AppActions();
+std::vector<ScriptAction> SystemDockActions();
 std::vector<ScriptAction> SystemActions();
 std::vector<ScriptAction> MenuActions();
 std::vector<ScriptAction> RecordActions();

@@ -22,6 +22,18 @@ struct Move : Timed {
   CGRect frame;
 };
 
+// An application's bundle, by the application's name.
+struct Bundle : Timed {
+  std::string app;
+  std::string path;  // as the file has it
+};
+
+struct WindowFrame : Timed {
+  std::string app;
+  long index = -1;  // -1: the focused window
+  CGRect frame;
+};
+
 struct Notification : Timed {
   std::string name, object, from;
 };
@@ -53,6 +65,23 @@ ScriptAction OnApp(const std::string& action, void (*act)(World&, const SimAppPt
           return;
         }
         act(w, app);
+      });
+}
+
+// An action on an application's bundle, running or not.
+ScriptAction OnBundle(const std::string& action, void (World::*act)(const std::string&)) {
+  return MakeAction(
+      action, {},
+      [](StepReader& r) {
+        Bundle b;
+        b.app = r.appName(r.value());
+        b.path = r.appSpec(b.app)->app.bundlePath;
+        return b;
+      },
+      [act](ScriptRun& run, const Bundle& b, std::size_t) {
+        World& w = run.world;
+        auto running = w.appByName(b.app);
+        (w.*act)(running ? running->bundlePath : InHome(b.path, w.home));
       });
 }
 
@@ -94,8 +123,9 @@ std::vector<ScriptAction> AppActions() {
               if (l.activate) w.activate(running);
               return;
             }
-            CreateBundle(l.app->app, w.home);
-            auto app = w.launch(MakeApp(*l.app, w.home), l.activate);
+            auto made = MakeApp(*l.app, w.home);
+            w.installBundle(*made);
+            auto app = w.launch(made, l.activate);
             if (l.app->app.modalPresented) w.bar.presentAppBar(app);
           }),
       OnApp("quit", [](World& w, const SimAppPtr& app) { w.quit(app); }),
@@ -106,6 +136,38 @@ std::vector<ScriptAction> AppActions() {
           "present", [](World& w, const SimAppPtr& app) { w.bar.presentAppBar(app); }, true),
       OnApp(
           "dismiss", [](World& w, const SimAppPtr& app) { w.bar.dismissAppBar(app); }, true),
+      OnBundle("touch", &World::touchBundle),
+      OnBundle("deleteBundle", &World::deleteBundle),
+      MakeAction(
+          "window", {"frame", "index"},
+          [](StepReader& r) {
+            WindowFrame f;
+            f.app = r.appName(r.value());
+            const auto& windows = r.appSpec(f.app)->app.windows;
+            if (r.step().has("index")) {
+              Node index = r.step()["index"];
+              f.index = static_cast<long>(index.integer());
+              if (f.index < 0 || f.index >= static_cast<long>(windows.size()))
+                index.fail("no window has this index");
+            } else if (windows.empty()) {
+              r.value().fail("\"" + f.app + "\" has no windows");
+            }
+            auto v = r.step()["frame"].numbers({4});
+            if (!(v[2] > 0) || !(v[3] > 0))
+              r.step()["frame"].fail("the width and height must be greater than 0");
+            f.frame = CGRect(v[0], v[1], v[2], v[3]);
+            return f;
+          },
+          [](ScriptRun& run, const WindowFrame& f, std::size_t) {
+            World& w = run.world;
+            auto app = w.appByName(f.app);
+            long index = f.index >= 0 ? f.index : app ? app->focusedWindow : -1;
+            if (!app || index < 0 || index >= static_cast<long>(app->windows.size())) {
+              w.transcript.add("script: window " + f.app + ": no such window now");
+              return;
+            }
+            w.setWindowFrame(app, *app->windows[static_cast<std::size_t>(index)], f.frame);
+          }),
       MakeAction(
           "moveElement", {"element", "frame"},
           [](StepReader& r) {

@@ -15,8 +15,8 @@ namespace {
 const std::vector<ScriptAction>& Actions() {
   static const std::vector<ScriptAction> actions = [] {
     std::vector<ScriptAction> all;
-    for (auto domain : {PointerActions, KeyActions, FingerActions, AppActions, SystemActions,
-                        MenuActions, RecordActions})
+    for (auto domain : {PointerActions, KeyActions, FingerActions, AppActions, SystemDockActions,
+                        SystemActions, MenuActions, RecordActions})
       for (auto& entry : domain())
         all.push_back(std::move(entry));
     return all;

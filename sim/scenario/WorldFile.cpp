@@ -24,6 +24,7 @@ const std::vector<std::pair<const char*, ElementKind>>& KindNames() {
       {"scrubber", ElementKind::Scrubber}, {"scrollArea", ElementKind::ScrollArea},
       {"list", ElementKind::List},         {"collection", ElementKind::Collection},
       {"slider", ElementKind::Slider},     {"disclosureTriangle", ElementKind::DisclosureTriangle},
+      {"dockItem", ElementKind::DockItem},
   };
   return names;
 }
@@ -251,30 +252,115 @@ PlistDict ReadDict(const Node& n) {
   return out;
 }
 
-std::filesystem::path InHome(const std::string& path, const std::filesystem::path& home) {
-  std::filesystem::path p(path);
-  return p.is_absolute() ? p : home / p;
+// "#rrggbb" as a colour.
+CGColor ReadColor(const Node& n) {
+  std::string s = n.string();
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+  };
+  if (s.size() != 7 || s[0] != '#') n.fail("expected a colour as \"#rrggbb\"");
+  double rgb[3];
+  for (int i = 0; i < 3; ++i) {
+    int hi = hex(s[1 + 2 * i]), lo = hex(s[2 + 2 * i]);
+    if (hi < 0 || lo < 0) n.fail("expected a colour as \"#rrggbb\"");
+    rgb[i] = (hi * 16 + lo) / 255.0;
+  }
+  return CGColor::rgb(rgb[0], rgb[1], rgb[2]);
 }
 
-bool InsideHome(const std::string& path) {
-  return !path.empty() && !std::filesystem::path(path).is_absolute();
+// An index into a list of `count` windows, or null for none.
+int ReadWindowIndex(const Node& n, std::size_t count) {
+  if (n.isNull()) return -1;
+  std::int64_t i = n.integer();
+  if (i < 0 || static_cast<std::size_t>(i) >= count)
+    n.fail("no window has this index (the application has " + std::to_string(count) + ")");
+  return static_cast<int>(i);
 }
 
-void WriteIfChanged(const std::filesystem::path& path, const std::string& text) {
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::stringstream ss;
-      ss << in.rdbuf();
-      if (ss.str() == text) return;  // keep its modification date
+DockSpec ReadDock(const Node& n, const WorldSpec& world) {
+  n.expectObject({"pinned", "folders", "position", "trashFull", "badges", "menuAfterChecks",
+                  "tileSize", "items"});
+  DockSpec spec;
+  DockSettings& s = spec.settings;
+  if (n.has("pinned")) {
+    Node list = n["pinned"];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      Node p = list[i];
+      DockTile tile;
+      if (p.isString()) {
+        std::string name = p.nonEmptyString();
+        const AppSpec* app = world.appNamed(name);
+        if (!app) p.fail("no application of the world is named \"" + name + "\"");
+        if (app->app.bundlePath.empty()) p.fail("\"" + name + "\" has no bundle to pin");
+        tile.path = app->app.bundlePath;
+        tile.label = app->app.name;
+        tile.bundleID = app->app.bundleID;
+      } else {
+        p.expectObject({"path", "label", "bundleID"});
+        tile.path = p["path"].nonEmptyString();
+        tile.label =
+            p.has("label") ? p["label"].string() : std::filesystem::path(tile.path).stem().string();
+        tile.bundleID = p.string("bundleID", "");
+      }
+      s.pinned.push_back(tile);
     }
   }
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
+  if (n.has("folders")) {
+    Node list = n["folders"];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      DockTile tile;
+      tile.kind = DockTile::Kind::Folder;
+      tile.path = list[i].nonEmptyString();
+      tile.label = std::filesystem::path(tile.path).filename().string();
+      s.pinned.push_back(tile);
+    }
+  }
+  if (n.has("position")) {
+    std::string where = n["position"].oneOf({"bottom", "left", "right"});
+    s.edge = where == "left"    ? DockEdge::Left
+             : where == "right" ? DockEdge::Right
+                                : DockEdge::Bottom;
+  }
+  s.trashFull = n.boolean("trashFull", false);
+  if (n.has("badges")) {
+    Node badges = n["badges"];
+    for (const auto& name : badges.keys()) {
+      if (!world.appNamed(name)) badges[name].fail("no application of the world has this name");
+      spec.badgesByName[name] = badges[name].string();
+    }
+  }
+  if (n.has("menuAfterChecks")) {
+    Node m = n["menuAfterChecks"];
+    if (m.isString()) {
+      m.oneOf({"never"});
+      s.menuAfterChecks = -1;
+    } else {
+      std::int64_t checks = m.integer();
+      if (checks < 0) m.fail("must not be negative (\"never\": the menu never shows)");
+      s.menuAfterChecks = static_cast<int>(checks);
+    }
+  }
+  s.tileSize = n.positive("tileSize", s.tileSize);
+  if (n.has("items")) {
+    if (n.has("pinned") || n.has("folders") || n.has("badges"))
+      n["items"].fail(
+          "a Dock given whole has its items here: leave out pinned, folders and badges");
+    Names names;
+    s.items = ReadBar(n["items"], CGRect(0, 0, world.bar.size.width, world.bar.size.height), names);
+  }
+  return spec;
 }
 
 }  // namespace
+
+std::string InHome(const std::string& path, const std::filesystem::path& home) {
+  if (path.empty()) return path;
+  std::filesystem::path p(path);
+  return (p.is_absolute() ? p : home / p).string();
+}
 
 PlistValue ReadPlist(const Node& node) {
   CheckPlist(node);
@@ -289,10 +375,25 @@ const AppSpec* WorldSpec::appNamed(const std::string& name) const {
 }
 
 AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
-  std::vector<std::string> keys = {
-      "name",     "bundleID",     "bundlePath",           "executablePath",
-      "policy",   "unresponsive", "answersAfter",         "bar",
-      "modalBar", "trayItems",    "accessibilityChildren"};
+  std::vector<std::string> keys = {"name",
+                                   "bundleID",
+                                   "bundlePath",
+                                   "executablePath",
+                                   "policy",
+                                   "unresponsive",
+                                   "answersAfter",
+                                   "bar",
+                                   "modalBar",
+                                   "trayItems",
+                                   "accessibilityChildren",
+                                   "windows",
+                                   "focusedWindow",
+                                   "mainWindow",
+                                   "ignoresHides",
+                                   "quitsAfter",
+                                   "asksToSave",
+                                   "icon",
+                                   "iconColor"};
   if (running)
     for (const char* k : {"hidden", "frontmost", "modalPresented"})
       keys.push_back(k);
@@ -304,9 +405,13 @@ AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
   app.bundleID = n.has("bundleID") && n["bundleID"].isNull()
                      ? ""
                      : n.string("bundleID", DefaultBundleID(app.name));
-  app.bundlePath =
-      n.has("bundlePath") ? n["bundlePath"].nonEmptyString() : "Applications/" + app.name + ".app";
+  // A bundle path of null: a bare executable, with no bundle.
+  const bool bare = n.has("bundlePath") && n["bundlePath"].isNull();
+  app.bundlePath = bare                  ? ""
+                   : n.has("bundlePath") ? n["bundlePath"].nonEmptyString()
+                                         : "Applications/" + app.name + ".app";
   app.executablePath = n.has("executablePath") ? n["executablePath"].nonEmptyString()
+                       : bare                  ? "bin/" + app.name
                                                : app.bundlePath + "/Contents/MacOS/" + app.name;
   if (n.has("policy")) app.policy = ReadPolicy(n["policy"]);
   app.hidden = n.boolean("hidden", false);
@@ -341,14 +446,47 @@ AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
   }
   if (n.has("accessibilityChildren"))
     app.accessibilityChildren = ReadBar(n["accessibilityChildren"], CGRect(0, 0, w, h), names);
+
+  if (n.has("windows")) {
+    Node list = n["windows"];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      Node wn = list[i];
+      wn.expectObject({"title", "frame"});
+      auto window = std::make_shared<Element>();
+      window->kind = ElementKind::Window;
+      window->title = wn.string("title", "");
+      auto f = wn["frame"].numbers({4});
+      if (!(f[2] > 0) || !(f[3] > 0))
+        wn["frame"].fail("the width and height must be greater than 0");
+      window->frame = CGRect(f[0], f[1], f[2], f[3]);
+      app.windows.push_back(window);
+    }
+  }
+  const int first = app.windows.empty() ? -1 : 0;
+  app.focusedWindow =
+      n.has("focusedWindow") ? ReadWindowIndex(n["focusedWindow"], app.windows.size()) : first;
+  app.mainWindow =
+      n.has("mainWindow") ? ReadWindowIndex(n["mainWindow"], app.windows.size()) : first;
+
+  std::int64_t ignored = n.integer("ignoresHides", 0);
+  if (ignored < 0) n["ignoresHides"].fail("must not be negative");
+  app.behaviour.ignoresHides = static_cast<int>(ignored);
+  app.behaviour.quitsAfter = n.seconds("quitsAfter", 0);
+  app.behaviour.asksToSave = n.boolean("asksToSave", false);
+  if (n.has("icon")) {
+    std::filesystem::path icon(n["icon"].nonEmptyString());
+    if (icon.is_relative()) icon = std::filesystem::path(world.file).parent_path() / icon;
+    app.iconFile = std::filesystem::absolute(icon).lexically_normal().string();
+  }
+  if (n.has("iconColor")) app.iconColor = ReadColor(n["iconColor"]);
   return entry;
 }
 
 WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
   Node root(document, file);
   root.expectObject({"description", "screens", "pointer", "bar", "trusted", "costs", "capture",
-                     "loginItem", "preferences", "defaults", "environment", "apps",
-                     "installedApps"});
+                     "loginItem", "preferences", "defaults", "environment", "apps", "installedApps",
+                     "dock", "links"});
   WorldSpec entry;
   entry.file = file;
   if (root.has("description")) root["description"].string();
@@ -360,7 +498,7 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
     std::map<std::int64_t, std::string> displays;
     for (std::size_t i = 0; i < screens.size(); ++i) {
       Node s = screens[i];
-      s.expectObject({"frame", "display", "builtin", "sizeMM"});
+      s.expectObject({"frame", "display", "builtin", "sizeMM", "visibleFrame"});
       Screen screen;
       auto f = s["frame"].numbers({4});
       screen.frame = CGRect(f[0], f[1], f[2], f[3]);
@@ -381,10 +519,19 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
       } else {
         screen.sizeMM = CGSize{f[2] * kMillimetresPerPoint, f[3] * kMillimetresPerPoint};
       }
+      if (s.has("visibleFrame")) {
+        auto v = s["visibleFrame"].numbers({4});
+        CGRect visible(v[0], v[1], v[2], v[3]);
+        if (!(v[2] > 0) || !(v[3] > 0))
+          s["visibleFrame"].fail("the width and height must be greater than 0");
+        if (visible.intersection(screen.frame) != visible)
+          s["visibleFrame"].fail("lies outside the screen's frame");
+        screen.visibleFrame = visible;
+      }
       entry.screens.push_back(screen);
     }
   } else {
-    entry.screens.push_back(Screen{CGRect(0, 0, 1440, 900), 1, true, CGSize{286, 179}});
+    entry.screens.push_back(Screen{CGRect(0, 0, 1440, 900), 1, true, CGSize{286, 179}, {}});
   }
   if (root.has("pointer")) {
     Node p = root["pointer"];
@@ -469,21 +616,28 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
       entry.preferences[appID] = ReadDict(d);
     }
   }
-  // The system's presentation-mode setting and the bar's mode are one thing.
+  // The system's presentation-mode setting and the bar's mode are one thing. Unset (the
+  // system's own state until the user chooses one), or set to something that is not one
+  // of the modes, the bar shows the default mode.
   {
     auto& agent = entry.preferences["com.apple.touchbar.agent"];
     auto it = agent.find("PresentationModeGlobal");
     bool modeGiven = root.has("bar") && root["bar"].has("mode");
     if (it == agent.end()) {
-      agent["PresentationModeGlobal"] = PlistValue(PresentationModeName(entry.bar.mode));
+      if (modeGiven)
+        agent["PresentationModeGlobal"] = PlistValue(PresentationModeName(entry.bar.mode));
+      else if (agent.empty())
+        entry.preferences.erase("com.apple.touchbar.agent");
     } else {
       Node at = root["preferences"]["com.apple.touchbar.agent"]["PresentationModeGlobal"];
-      std::string text =
-          at.oneOf({"appWithControlStrip", "app", "fullControlStrip", "functionKeys"});
-      if (modeGiven && ParsePresentationMode(text) != entry.bar.mode)
+      PresentationMode mode = PresentationMode::AppWithControlStrip;
+      if (at.isString())
+        mode = ParsePresentationMode(
+            at.oneOf({"appWithControlStrip", "app", "fullControlStrip", "functionKeys"}));
+      if (modeGiven && (!at.isString() || mode != entry.bar.mode))
         at.fail("differs from the bar's mode \"" +
                 std::string(PresentationModeName(entry.bar.mode)) + "\"; give one of them");
-      entry.bar.mode = ParsePresentationMode(text);
+      entry.bar.mode = mode;
     }
   }
   if (root.has("defaults")) {
@@ -525,6 +679,28 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
       root["apps"][i]["frontmost"].fail("only one application is frontmost (also " + front->where +
                                         ")");
     front = &entry.apps[i];
+  }
+
+  // The system Dock: its process, its preferences and its items.
+  if (root.has("dock")) {
+    if (names.count("Dock"))
+      root["dock"].fail("the system Dock is named \"Dock\"; rename the application at " +
+                        names.at("Dock"));
+    auto dock = entry.preferences.find("com.apple.dock");
+    if (dock != entry.preferences.end())
+      for (const char* key : {"persistent-apps", "persistent-others", "trash-full"})
+        if (dock->second.count(key))
+          root["preferences"]["com.apple.dock"][key].fail(
+              "the system Dock writes this itself; give it in \"dock\"");
+    entry.dock = ReadDock(root["dock"], entry);
+  }
+  if (root.has("links")) {
+    Node links = root["links"];
+    if (!links.isObject()) links.fail("expected an object of links and their targets");
+    for (const auto& link : links.keys()) {
+      if (link.empty()) links.fail("a link needs a path");
+      entry.links.emplace_back(link, links[link].nonEmptyString());
+    }
   }
   return entry;
 }
@@ -568,37 +744,17 @@ SimAppPtr MakeApp(const AppSpec& entry, const std::filesystem::path& home) {
   auto app = std::make_shared<SimApp>(entry.app);
   app->pid = 0;
   app->handle.reset();
-  app->bundlePath = InHome(entry.app.bundlePath, home).string();
-  app->executablePath = InHome(entry.app.executablePath, home).string();
+  app->bundlePath = InHome(entry.app.bundlePath, home);
+  app->executablePath = InHome(entry.app.executablePath, home);
   app->bar = CloneElement(entry.app.bar);
   app->modalBar = CloneElement(entry.app.modalBar);
   app->modalPresented = false;  // presented by the server, once running
   for (auto& t : app->trayItems)
     t = CloneElement(t);
   app->accessibilityChildren = CloneElement(entry.app.accessibilityChildren);
+  for (auto& window : app->windows)
+    window = CloneElement(window);
   return app;
-}
-
-void CreateBundle(const SimApp& entry, const std::filesystem::path& home) {
-  if (InsideHome(entry.bundlePath)) {
-    auto bundle = home / entry.bundlePath;
-    std::filesystem::create_directories(bundle / "Contents/MacOS");
-    std::string plist =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-        "  <key>CFBundleIdentifier</key>\n  <string>" +
-        entry.bundleID + "</string>\n  <key>CFBundleName</key>\n  <string>" + entry.name +
-        "</string>\n  <key>CFBundleExecutable</key>\n  <string>" +
-        std::filesystem::path(entry.executablePath).filename().string() +
-        "</string>\n</dict>\n</plist>\n";
-    WriteIfChanged(bundle / "Contents/Info.plist", plist);
-  }
-  if (InsideHome(entry.executablePath)) {
-    auto exe = home / entry.executablePath;
-    WriteIfChanged(exe, "#!/bin/sh\n# " + entry.name + " (simulated)\n");
-    std::error_code ec;
-    std::filesystem::permissions(exe, std::filesystem::perms::owner_exec,
-                                 std::filesystem::perm_options::add, ec);
-  }
 }
 
 void ApplyWorld(const WorldSpec& entry, Machine& machine) {
@@ -634,13 +790,17 @@ void ApplyWorld(const WorldSpec& entry, Machine& machine) {
     stored.save(w.defaultsPath());
   }
 
+  // The machine's links, then every application's bundle.
+  for (const auto& [link, target] : entry.links)
+    w.makeLink(InHome(link, w.home), target);
+
   // Running applications in launch order, then the frontmost.
   SimAppPtr front;
   SimAppPtr lastRegular;
   std::vector<SimAppPtr> running;
   for (const auto& a : entry.apps) {
-    CreateBundle(a.app, w.home);
     auto app = MakeApp(a, w.home);
+    w.installBundle(*app);
     app->pid = w.newPid();
     w.apps.push_back(app);
     running.push_back(app);
@@ -653,9 +813,18 @@ void ApplyWorld(const WorldSpec& entry, Machine& machine) {
     anyGiven = anyGiven || (a.frontmostGiven && a.frontmost);
   w.frontmost = anyGiven ? front : lastRegular;
   for (const auto& a : entry.installed) {
-    CreateBundle(a.app, w.home);
     auto app = MakeApp(a, w.home);
+    w.installBundle(*app);
     w.installedApps[app->bundlePath] = *app;
+  }
+  if (entry.dock) {
+    DockSettings dock = entry.dock->settings;
+    for (auto& tile : dock.pinned)
+      tile.path = InHome(tile.path, w.home);
+    dock.badges.clear();
+    for (const auto& [name, badge] : entry.dock->badgesByName)
+      dock.badges[InHome(entry.appNamed(name)->app.bundlePath, w.home)] = badge;
+    w.dock.start(std::move(dock));
   }
   w.rebuildControlStrip();
   for (std::size_t i = 0; i < entry.apps.size(); ++i)

@@ -29,6 +29,13 @@ struct AppSpec {
   std::string where;  // its JSON path, for messages
 };
 
+// The system Dock as the file describes it. Pinned tiles and badges name the world's
+// applications, or give paths (relative to the home unless absolute).
+struct DockSpec {
+  DockSettings settings;                            // pinned paths and badge paths as written
+  std::map<std::string, std::string> badgesByName;  // application name: badge
+};
+
 struct WorldSpec {
   std::string file;
   std::vector<Screen> screens;
@@ -46,6 +53,9 @@ struct WorldSpec {
   std::map<std::string, std::string> environment;
   std::vector<AppSpec> apps;       // running, in launch order
   std::vector<AppSpec> installed;  // installed, not running
+  std::optional<DockSpec> dock;    // none: the machine has no system Dock
+  // Symbolic links to make: link path and target, as written.
+  std::vector<std::pair<std::string, std::string>> links;
 
   // Any application of the file by name (running or installed).
   const AppSpec* appNamed(const std::string& name) const;
@@ -64,8 +74,8 @@ AppSpec ParseApp(const Node& node, const WorldSpec& world, bool running);
 // A copy of an application ready to run on a machine with this home folder: paths
 // made absolute, element trees copied (so two launches do not share state).
 SimAppPtr MakeApp(const AppSpec& entry, const std::filesystem::path& home);
-// Creates an application's bundle as real folders when it lies in the home folder.
-void CreateBundle(const SimApp& app, const std::filesystem::path& home);
+// A path of the file made absolute: relative paths lie in the home.
+std::string InHome(const std::string& path, const std::filesystem::path& home);
 ElementPtr CloneElement(const ElementPtr& element);
 // A property-list value from JSON; null (anywhere inside) is refused.
 PlistValue ReadPlist(const Node& node);

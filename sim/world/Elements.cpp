@@ -27,6 +27,12 @@ const char* AXRoleOf(ElementKind kind) {
       return "AXSlider";
     case ElementKind::DisclosureTriangle:
       return "AXDisclosureTriangle";
+    case ElementKind::DockItem:
+      return "AXDockItem";
+    case ElementKind::Menu:
+      return "AXMenu";
+    case ElementKind::Window:
+      return "AXWindow";
   }
   return "AXUnknown";
 }

@@ -24,6 +24,10 @@ enum class ElementKind {
   Collection,          // "AXCollection"
   Slider,              // "AXSlider": the knob follows the finger
   DisclosureTriangle,  // "AXDisclosureTriangle": a button with a boolean value
+  // Elements of the screen, not of the bar (frames in screen points, y down):
+  DockItem,  // "AXDockItem": a tile of the system Dock, told apart by its subrole
+  Menu,      // "AXMenu": a context menu that opened
+  Window,    // "AXWindow": an application's window
 };
 
 const char* AXRoleOf(ElementKind kind);
@@ -40,9 +44,11 @@ struct Element {
   std::string title;
   std::string description;
   std::string subrole;
-  std::string symbol;       // a system symbol drawn instead of the title (Control Strip buttons)
-  std::string url;          // "AXURL" (the system Dock's items), empty: none
-  std::string statusLabel;  // "AXStatusLabel" (a Dock item's badge), empty: none
+  std::string symbol;  // a system symbol drawn instead of the title (Control Strip buttons)
+  std::string url;     // "AXURL" (the system Dock's items), empty: none
+  // "AXStatusLabel" (a Dock item's badge); none: the attribute has no value (an empty
+  // label is a value).
+  std::optional<std::string> statusLabel;
   CGRect frame;
   std::vector<std::shared_ptr<Element>> children;
 

@@ -104,6 +104,11 @@ void Killall(World& world, SimProcess& proc) {
       proc.status = 0;
       continue;
     }
+    if (world.touchBarAgent && target == BaseName(world.touchBarAgent->executablePath)) {
+      world.restartTouchBarAgent();
+      proc.status = 0;
+      continue;
+    }
     for (auto& app : std::vector<SimAppPtr>(world.apps))
       if (!app->terminated && app != world.programApp && BaseName(app->executablePath) == target) {
         world.quit(app);

@@ -58,6 +58,13 @@ void World::restartControlStrip() {
   applyPresentationMode();
 }
 
+void World::restartTouchBarAgent() {
+  touchBarAgent->pid = newPid();
+  touchBarAgent->handle.reset();
+  transcript.add("the Touch Bar agent restarted (pid " + std::to_string(touchBarAgent->pid) + ")");
+  applyPresentationMode();
+}
+
 void World::setTrusted(bool value) {
   trusted = value;
   transcript.add(value ? "Mirelo is trusted for accessibility"

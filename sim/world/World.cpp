@@ -1,8 +1,12 @@
 #include "world/World.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 #include "platform/Dispatch.h"
 #include "platform/Notifications.h"
@@ -120,9 +124,22 @@ World::World(Kernel& k, std::filesystem::path homeFolder)
   }
   gWorld = this;
   ensureHome();
+  // The program sees the home under the one path that names it without links.
+  home = std::filesystem::canonical(home);
+  {
+    static std::atomic<int> counter{0};
+    root = std::filesystem::temp_directory_path() /
+           ("mirelo-machine-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "Applications");
+    std::filesystem::create_directories(root / "System/Library/CoreServices");
+    root = std::filesystem::canonical(root);
+    ownsRoot_ = true;
+  }
+  findLinksInHome();
   // The user last typed ten minutes before the run starts.
   input.lastKeyDown = input.lastFlagsChanged = kernel.referenceSeconds() - 600;
-  screens.push_back(Screen{CGRect(0, 0, 1440, 900), 1, true, CGSize{286, 179}});
+  screens.push_back(Screen{CGRect(0, 0, 1440, 900), 1, true, CGSize{286, 179}, {}});
 
   programApp = std::make_shared<SimApp>();
   programApp->pid = kProgramPid;
@@ -142,12 +159,26 @@ World::World(Kernel& k, std::filesystem::path homeFolder)
   controlStrip->executablePath = controlStrip->bundlePath + "/Contents/MacOS/ControlStrip";
   controlStrip->policy = NSApplicationActivationPolicy::Prohibited;
   apps.push_back(controlStrip);
+
+  // The system's process that shows the Touch Bar in the mode its setting names.
+  touchBarAgent = std::make_shared<SimApp>();
+  touchBarAgent->pid = newPid();
+  touchBarAgent->bundleID = "com.apple.touchbar.agent";
+  touchBarAgent->name = "Touch Bar agent";
+  touchBarAgent->bundlePath = "/System/Library/CoreServices/Touch Bar agent.app";
+  touchBarAgent->executablePath = touchBarAgent->bundlePath + "/Contents/MacOS/Touch Bar agent";
+  touchBarAgent->policy = NSApplicationActivationPolicy::Prohibited;
+  apps.push_back(touchBarAgent);
   rebuildControlStrip();
 }
 
 World::~World() {
   for (auto& app : apps)
     app->handle.reset();
+  if (ownsRoot_) {
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+  }
   gWorld = nullptr;
 }
 
@@ -217,6 +248,7 @@ SimAppPtr World::launch(SimAppPtr app, bool makeActive) {
   apps.push_back(app);
   transcript.add("launched " + app->name + " (pid " + std::to_string(app->pid) + ")");
   rebuildControlStrip();
+  dock.rebuild();
   workspaceNotification(NSWorkspaceDidLaunchApplicationNotification, app);
   runningListChanged();
   if (makeActive && app->policy == NSApplicationActivationPolicy::Regular) activate(app);
@@ -227,6 +259,7 @@ void World::quit(const SimAppPtr& app) {
   if (!app || app->terminated) return;
   if (app->modalPresented) bar.dismissAppBar(app);
   app->terminated = true;
+  app->quitting = false;
   transcript.add("quit " + app->name);
   if (frontmost == app) {
     frontmost = nullptr;
@@ -239,6 +272,7 @@ void World::quit(const SimAppPtr& app) {
       }
   }
   rebuildControlStrip();
+  dock.rebuild();
   workspaceNotification(NSWorkspaceDidTerminateApplicationNotification, app);
   runningListChanged();
 }
@@ -274,6 +308,105 @@ bool World::moveElement(const SimAppPtr& app, const std::string& element, CGRect
   found->frame = frame;
   transcript.add(app->name + " moved “" + element + "” to " + NSStringFromRect(frame));
   return true;
+}
+
+void World::requestHide(const SimAppPtr& app) {
+  if (!app || app->terminated || app->hidden) return;
+  if (app->behaviour.ignoresHides > 0) {
+    --app->behaviour.ignoresHides;
+    transcript.add(app->name + " let a hide request pass");
+    return;
+  }
+  hide(app);
+}
+
+void World::requestQuit(const SimAppPtr& app) {
+  if (!app || app->terminated || app->quitting) return;
+  if (app->behaviour.asksToSave) {
+    transcript.add(app->name + " asks whether to save its changes");
+    return;
+  }
+  if (app->behaviour.quitsAfter <= 0) {
+    quit(app);
+    return;
+  }
+  app->quitting = true;
+  transcript.add(app->name + " is quitting");
+  kernel.atWorld(kernel.now() + SecondsToNanos(app->behaviour.quitsAfter), [this, app] {
+    if (app->quitting) quit(app);
+  });
+}
+
+void World::forceQuit(const SimAppPtr& app) {
+  if (!app || app->terminated) return;
+  transcript.add("force quit " + app->name);
+  quit(app);
+}
+
+const SimApp* World::appAtPath(const std::string& bundlePath) const {
+  const std::string wanted = resolveLinks(bundlePath);
+  for (const auto& a : apps)
+    if (!a->terminated && !a->bundlePath.empty() && resolveLinks(a->bundlePath) == wanted)
+      return a.get();
+  for (const auto& [path, entry] : installedApps)
+    if (resolveLinks(path) == wanted) return &entry;
+  return nullptr;
+}
+
+bool World::openApplication(const std::string& bundlePath, bool makeActive) {
+  const std::string wanted = resolveLinks(bundlePath);
+  for (const auto& a : apps)
+    if (!a->terminated && !a->bundlePath.empty() && resolveLinks(a->bundlePath) == wanted) {
+      if (makeActive) activate(a);
+      return true;
+    }
+  for (const auto& [path, entry] : installedApps)
+    if (resolveLinks(path) == wanted && fileExists(path)) {
+      auto app = std::make_shared<SimApp>(entry);
+      app->pid = 0;
+      app->handle.reset();
+      launch(app, makeActive);
+      return true;
+    }
+  return false;
+}
+
+void World::openTrash() {
+  transcript.add("Finder opened the trash");
+  if (auto finder = appByBundleID("com.apple.finder")) activate(finder);
+}
+
+void World::setWindowFrame(const SimAppPtr& app, Element& window, const CGRect& frame) {
+  const std::string who = app->name + ": window “" + window.title + "”";
+  if (frame.origin != window.frame.origin)
+    transcript.add(who + " moved to " + NSStringFromPoint(frame.origin));
+  if (frame.size != window.frame.size)
+    transcript.add(who + " resized to " + NSStringFromSize(frame.size));
+  window.frame = frame;
+}
+
+CGRect World::visibleFrameOf(const Screen& screen) const {
+  if (screen.visibleFrame) return *screen.visibleFrame;
+  CGRect f = screen.frame;
+  if (screens.empty() || &screen != &screens.front()) return f;
+  // The menu bar at the top of the primary screen, the Dock at its edge.
+  constexpr double kMenuBar = 24;
+  f.size.height -= kMenuBar;
+  const double dock = this->dock.thickness();
+  switch (this->dock.settings.edge) {
+    case DockEdge::Bottom:
+      f.origin.y += dock;
+      f.size.height -= dock;
+      break;
+    case DockEdge::Left:
+      f.origin.x += dock;
+      f.size.width -= dock;
+      break;
+    case DockEdge::Right:
+      f.size.width -= dock;
+      break;
+  }
+  return f;
 }
 
 void World::runningListChanged() {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "render/Compositor.h"
 #include "world/Elements.h"
 #include "world/ProgramProcess.h"
+#include "world/SystemDock.h"
 
 class NSRunningApplication;
 
@@ -73,6 +75,20 @@ struct Screen {
   CGDirectDisplayID display = 1;
   bool builtin = false;
   CGSize sizeMM;
+  // The part windows may use (global screen points, y up); none: the frame without the
+  // menu bar (on the primary screen) and the system Dock (on the screen it is on).
+  std::optional<CGRect> visibleFrame;
+};
+
+// How an application answers the system's requests to hide and to quit.
+struct AppBehaviour {
+  // Hide requests it lets pass before one hides it (a busy application misses some).
+  int ignoresHides = 0;
+  // Seconds from a quit request to its end (it saves and closes first).
+  double quitsAfter = 0;
+  // It stops to ask whether to save changes instead of quitting; only a forced quit
+  // ends it.
+  bool asksToSave = false;
 };
 
 // Another application on the machine.
@@ -85,6 +101,7 @@ struct SimApp {
   NSApplicationActivationPolicy policy = NSApplicationActivationPolicy::Regular;
   bool hidden = false;
   bool terminated = false;
+  bool quitting = false;  // asked to quit; it ends when its behaviour says
   // Answers no accessibility request: each read fails when its timeout runs out.
   bool unresponsive = false;
   // Seconds each accessibility request to it takes (0: the machine's cost); a request
@@ -99,6 +116,17 @@ struct SimApp {
   std::vector<ElementPtr> trayItems;
   // What its application element answers for "AXChildren" (the system Dock's list).
   ElementPtr accessibilityChildren;
+  // Its windows, front to back, with frames in screen points as Accessibility gives
+  // them (origin at the primary screen's top left, y down); the focused and the main
+  // window are indexes into them (-1: none).
+  std::vector<ElementPtr> windows;
+  int focusedWindow = -1;
+  int mainWindow = -1;
+  AppBehaviour behaviour;
+  // Its icon: a PNG file of the host, else one drawn in this colour (none: a colour made
+  // from its name) with the first letter of its name.
+  std::string iconFile;
+  std::optional<CGColor> iconColor;
   // The platform's object for it (made on first use, answers live).
   std::shared_ptr<NSRunningApplication> handle;
 };
@@ -350,6 +378,16 @@ class World {
   // by attribute name.
   std::uint64_t accessibilityRequests = 0;
   std::map<std::string, std::uint64_t> accessibilityReads;
+  // Each attribute read, while `recordsAccessibilityReads` is on: the element (its
+  // application and node, an item of a list) and the attribute.
+  struct AccessibilityRead {
+    ProcessID pid = 0;
+    const Element* node = nullptr;  // none: the application element
+    long item = -1;
+    std::string attribute;
+  };
+  bool recordsAccessibilityReads = false;
+  std::vector<AccessibilityRead> accessibilityReadLog;
 
   // ---- machine
   std::vector<Screen> screens;
@@ -357,7 +395,10 @@ class World {
   TouchBarServer bar{*this};
   bool trusted = true;
   LoginItemWorld loginItem;
+  // The user's home folder: a real folder, seen by the program under its real path.
   std::filesystem::path home;
+  // The system Dock (no process unless the world has one).
+  SystemDock dock{*this};
   // Other applications' preferences by application identifier.
   std::map<std::string, PlistDict> preferences;
   std::optional<PlistValue> CFPreferencesValue(const std::string& app,
@@ -367,6 +408,7 @@ class World {
   std::vector<SimAppPtr> apps;
   SimAppPtr frontmost;  // none: no application is active
   SimAppPtr controlStrip;
+  SimAppPtr touchBarAgent;
   SimAppPtr programApp;
   // A process id no process of the machine has had.
   ProcessID newPid() { return nextPid_++; }
@@ -385,12 +427,64 @@ class World {
   // the bar it presents over the whole bar) moves to a new frame. False when it has
   // no such element.
   bool moveElement(const SimAppPtr& app, const std::string& element, CGRect frame);
+  // Requests another process makes of an application, answered as its behaviour says:
+  // a hide it may let pass, a quit that may take a while or stop to ask about unsaved
+  // changes, and a forced quit that always ends it.
+  void requestHide(const SimAppPtr& app);
+  void requestQuit(const SimAppPtr& app);
+  void forceQuit(const SimAppPtr& app);
+  // Opens an application by its bundle's location, as the workspace or the Dock does:
+  // brings its running process forward, or launches it when it is installed there.
+  // False when nothing can be opened there.
+  bool openApplication(const std::string& bundlePath, bool activate = true);
+  // Opens the user's trash folder in Finder.
+  void openTrash();
+  // The user moves or resizes a window; screen points, y down.
+  void setWindowFrame(const SimAppPtr& app, Element& window, const CGRect& frame);
+  // The application whose bundle is at a path (links resolved), running first, then
+  // installed; none when there is none.
+  const SimApp* appAtPath(const std::string& bundlePath) const;
   // The Control Strip's element tree, rebuilt from the tray and the mode.
   void rebuildControlStrip();
   // Posts a workspace notification to the program.
   void workspaceNotification(const std::string& name, const SimAppPtr& app);
   // Tells the program's observations of the running list.
   void runningListChanged();
+
+  // ---- the machine's files
+  // The home is seen as it is on the host; every other absolute path of the machine
+  // (/Applications, /System/Library/CoreServices, ...) lives in `root`, a folder made for
+  // this machine and removed with it. Symbolic links are read in the machine's terms.
+  std::filesystem::path root;
+  // Where a path of the machine is on the host.
+  std::filesystem::path hostPath(const std::string& path) const;
+  // An absolute path with the links of its existing part resolved; the rest as written.
+  std::string resolveLinks(const std::string& path) const;
+  bool fileExists(const std::string& path) const;
+  // When a file's contents last changed, in reference seconds (none: no such file).
+  std::optional<double> modificationDate(const std::string& path) const;
+  // Puts an application's bundle on the disk (folders, Info.plist, an executable);
+  // files in the home are only rewritten when their contents change, so their dates
+  // stay; a bundle made elsewhere is dated now.
+  void installBundle(const SimApp& app);
+  // The bundle at a path changes (an update): its modification date becomes now.
+  void touchBundle(const std::string& path);
+  // The bundle at a path is deleted.
+  void deleteBundle(const std::string& path);
+  // A symbolic link at `link` to `target` (written as given: absolute in the machine's
+  // terms, or relative to the link's folder).
+  void makeLink(const std::string& link, const std::string& target);
+  // The program's requests to resolve links, by path (a test reads how often each path
+  // was asked for).
+  std::map<std::string, int> linkResolutions;
+  // The machine's symbolic links: those in the home when the machine started, and every
+  // one made since (links are made through the machine, never behind its back). A path
+  // with none on its way resolves to itself without asking the host.
+  std::set<std::string> links;
+
+  // ---- screens
+  // The part of a screen windows may use, in global screen points (y up).
+  CGRect visibleFrameOf(const Screen& screen) const;
 
   // ---- the program
   // The environment the program's process starts with.
@@ -419,6 +513,9 @@ class World {
   // The Control Strip's process starts again: a new process id, its tray empty, the
   // presentation mode read again from the system's setting.
   void restartControlStrip();
+  // The Touch Bar agent starts again: a new process id, and the bar takes the
+  // presentation mode the system's setting names now.
+  void restartTouchBarAgent();
   void setTrusted(bool trusted);
   // The screen-capture tool answers this way from its next run on.
   void setCaptureResult(CaptureResult result);
@@ -505,6 +602,9 @@ class World {
   void menuOpened(NSMenu& menu);
 
   ProgramProcess* program_ = nullptr;
+  void findLinksInHome();
+  // The machine's root folder was made by this world (and goes with it).
+  bool ownsRoot_ = false;
   ProcessID nextPid_ = 300;
   // Scripted applications that hear what the program posts.
   std::vector<std::function<void(const std::string& name, const std::string& object)>>

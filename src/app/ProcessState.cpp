@@ -29,6 +29,8 @@ void ProcessState::reset() {
   }
   scrollDistanceReported = 0;
   brightnessClient.reset();
+  savedWindowFrames.clear();
+  renderedIcons.reset();
 }
 
 ProcessState& TheProcess() {

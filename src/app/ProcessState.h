@@ -7,12 +7,30 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/Accessibility.h"
+#include "platform/Geometry.h"
+#include "platform/Image.h"
 #include "platform/Task.h"
 #include "platform/TouchBar.h"
+
+// The frame a window had before the Dock's fit button made it fill its screen.
+struct SavedWindowFrame {
+  AXUIElementRef window;
+  CGRect frame;  // global screen coordinates, origin at the top left, y down
+};
+
+// A Dock icon's picture, with the bundle's modification date it was rendered for.
+struct RenderedIcon {
+  std::optional<double> stamp;  // none: the date could not be read (or the trash)
+  std::shared_ptr<NSImage> image;
+};
 
 struct ProcessState {
   // A synthetic touch is pending; background walks stop early while it is.
@@ -36,8 +54,15 @@ struct ProcessState {
   // The Touch Bar's brightness client, made on first use (it may be none).
   std::optional<DFRBrightnessClientRef> brightnessClient;
 
+  // The Dock's fit button: windows' earlier frames, newest first (main thread only).
+  std::vector<SavedWindowFrame> savedWindowFrames;
+  // The Dock's icon pictures by key, made on first use and never evicted (main thread
+  // only).
+  std::unique_ptr<std::map<std::string, RenderedIcon>> renderedIcons;
+
   // Back to a process that has just started: no touch, no capture, no capture lock,
-  // no log file open (an open one is closed), nothing reported, no brightness client.
+  // no log file open (an open one is closed), nothing reported, no brightness client, no
+  // saved window frame and no rendered icon.
   void reset();
 };
 

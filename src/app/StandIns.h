@@ -14,8 +14,8 @@ struct StandIn {
 
 inline constexpr std::array kStandIns = {
     StandIn{"src/dock/host", "DockHost.h",
-            "a Dock that never shows: no model refresh, no reading of the system Dock, no icon "
-            "actions or images, no row, gestures, controller or settings window, no Dock menu or "
-            "setup offers"},
+            "a Dock that never shows: nothing makes its model or uses its reading of the system "
+            "Dock, icon actions and pictures yet; no row, gestures, controller or settings window, "
+            "no Dock menu or setup offers"},
     StandIn{"src/diagnostics", "Pending.cpp", "no diagnostic commands: every run is a regular one"},
 };

@@ -113,3 +113,5 @@ AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::strin
 AXError AXUIElementSetAttributeValue(const AXUIElementRef& element, const std::string& attribute,
                                      const CFTypeRef& value);
 AXError AXUIElementGetPid(const AXUIElementRef& element, ProcessID* pid);
+// Two handles name the same element (CFEqual on elements); false when either is none.
+bool CFEqual(const AXUIElementRef& a, const AXUIElementRef& b);

@@ -15,6 +15,9 @@ struct NSNotification {
   // The object, as a string (distributed notifications carry only strings).
   std::string object;
   PlistDict userInfo;
+  // In-process notifications: the object that posted it, for observers that follow one
+  // sender; compared by identity only, never used to reach the object.
+  const void* sender = nullptr;
   // Workspace notifications: the application concerned ("NSWorkspaceApplicationKey").
   std::shared_ptr<NSRunningApplication> application;
 };

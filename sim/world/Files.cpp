@@ -1,0 +1,197 @@
+// The machine's files: the home as it is on the host, everything else of the machine
+// in its own root folder, symbolic links read in the machine's terms, bundles and their
+// modification dates.
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "world/World.h"
+
+namespace fs = std::filesystem;
+
+namespace sim {
+
+namespace {
+
+// Seconds from the Unix epoch to the reference date (1 January 2001).
+constexpr double kReferenceEpoch = 978307200.0;
+// Links followed in one resolution before it gives up (a loop), as the system does.
+constexpr int kMaxLinks = 32;
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) out.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string Parent(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+bool StartsWithFolder(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+         path[folder.size()] == '/';
+}
+
+fs::file_time_type FileTime(double referenceSeconds) {
+  auto since = std::chrono::duration<double>(referenceSeconds + kReferenceEpoch);
+  auto system = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+  return std::chrono::file_clock::from_sys(system);
+}
+
+void WriteIfChanged(const fs::path& path, const std::string& text, bool* written) {
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      std::stringstream ss;
+      ss << in.rdbuf();
+      if (ss.str() == text) return;  // keep its modification date
+    }
+  }
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  *written = true;
+}
+
+}  // namespace
+
+fs::path World::hostPath(const std::string& path) const {
+  const std::string h = home.string();
+  // The home, what lies in it and the folders that hold it are the host's own.
+  if (path == h || StartsWithFolder(path, h) || StartsWithFolder(h, path) || path == "/")
+    return fs::path(path);
+  return root / fs::path(path).relative_path();
+}
+
+std::string World::resolveLinks(const std::string& path) const {
+  if (path.empty() || path[0] != '/') return path;
+  // Most paths have no link on their way: they are what they say.
+  bool linked = false;
+  for (std::size_t slash = path.find('/', 1); !linked; slash = path.find('/', slash + 1)) {
+    linked = links.count(path.substr(0, slash)) > 0;
+    if (slash == std::string::npos) break;
+  }
+  if (!linked && path.find("/.") == std::string::npos) return path;
+  std::vector<std::string> pending = Components(path);
+  std::reverse(pending.begin(), pending.end());  // the next component last
+  std::string resolved;                          // "" is the root folder
+  int links = 0;
+  bool missing = false;
+  while (!pending.empty()) {
+    std::string part = pending.back();
+    pending.pop_back();
+    if (part == ".") continue;
+    if (part == "..") {
+      resolved = Parent(resolved);
+      continue;
+    }
+    std::string next = resolved + "/" + part;
+    if (missing) {
+      resolved = next;
+      continue;
+    }
+    std::error_code error;
+    fs::path host = hostPath(next);
+    fs::file_status status = fs::symlink_status(host, error);
+    if (error || !fs::exists(status)) {
+      missing = true;  // the rest is kept as written
+      resolved = next;
+      continue;
+    }
+    if (fs::is_symlink(status) && links < kMaxLinks) {
+      ++links;
+      std::string target = fs::read_symlink(host, error).string();
+      if (error) return path;
+      if (!target.empty() && target[0] == '/') resolved.clear();
+      auto parts = Components(target);
+      for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        pending.push_back(*it);
+      continue;
+    }
+    resolved = next;
+  }
+  return resolved.empty() ? "/" : resolved;
+}
+
+bool World::fileExists(const std::string& path) const {
+  if (path.empty() || path[0] != '/') return false;
+  std::error_code error;
+  return fs::exists(hostPath(resolveLinks(path)), error);
+}
+
+std::optional<double> World::modificationDate(const std::string& path) const {
+  if (path.empty() || path[0] != '/') return std::nullopt;
+  std::error_code error;
+  auto time = fs::last_write_time(hostPath(resolveLinks(path)), error);
+  if (error) return std::nullopt;
+  auto system = std::chrono::file_clock::to_sys(time);
+  return std::chrono::duration<double>(system.time_since_epoch()).count() - kReferenceEpoch;
+}
+
+void World::installBundle(const SimApp& app) {
+  if (app.bundlePath.empty() || app.bundlePath[0] != '/') return;
+  const bool inHome = StartsWithFolder(app.bundlePath, home.string());
+  fs::path bundle = hostPath(app.bundlePath);
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(bundle, error))) return;  // a link stays one
+  bool written = false;
+  std::string plist =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+      "  <key>CFBundleIdentifier</key>\n  <string>" +
+      app.bundleID + "</string>\n  <key>CFBundleName</key>\n  <string>" + app.name +
+      "</string>\n  <key>CFBundleExecutable</key>\n  <string>" +
+      fs::path(app.executablePath).filename().string() + "</string>\n</dict>\n</plist>\n";
+  WriteIfChanged(bundle / "Contents/Info.plist", plist, &written);
+  if (StartsWithFolder(app.executablePath, app.bundlePath)) {
+    fs::path exe = hostPath(app.executablePath);
+    WriteIfChanged(exe, "#!/bin/sh\n# " + app.name + " (simulated)\n", &written);
+    fs::permissions(exe, fs::perms::owner_exec, fs::perm_options::add, error);
+  }
+  // Bundles of the machine's own folders are new with the machine: dated now, so a run
+  // reads the same dates every time.
+  if (!inHome && written) fs::last_write_time(bundle, FileTime(kernel.referenceSeconds()), error);
+}
+
+void World::touchBundle(const std::string& path) {
+  std::error_code error;
+  fs::last_write_time(hostPath(resolveLinks(path)), FileTime(kernel.referenceSeconds()), error);
+  transcript.add(error ? "could not touch " + path : "touched " + path);
+}
+
+void World::deleteBundle(const std::string& path) {
+  std::error_code error;
+  fs::remove_all(hostPath(path), error);
+  std::erase_if(links,
+                [&](const std::string& l) { return l == path || StartsWithFolder(l, path); });
+  transcript.add("deleted " + path);
+}
+
+void World::makeLink(const std::string& link, const std::string& target) {
+  fs::path host = hostPath(link);
+  std::error_code error;
+  fs::create_directories(host.parent_path(), error);
+  fs::remove(host, error);
+  fs::create_symlink(fs::path(target), host, error);
+  if (!error) links.insert(link);
+}
+
+void World::findLinksInHome() {
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(
+           home, fs::directory_options::skip_permission_denied, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error))
+    if (it->is_symlink(error)) links.insert(it->path().string());
+}
+
+}  // namespace sim
