@@ -25,7 +25,7 @@ std::string TunesAt(const std::string& times) {
   return WorldWith(kTunes, R"({"presentAt": )" + times + "}");
 }
 
-const std::string kEditorBase = "Editor, with the Control Strip";
+const std::string kEditorBase = "Editor";
 
 // The program's shield is the front-most bar, over the base layout.
 bool ShieldInFront(Rig& rig) {

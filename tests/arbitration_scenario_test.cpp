@@ -79,10 +79,8 @@ TEST(ArbitrationScenario, TheWeatherBarTheMusicBarTheCandidatesAndTheHeldBarEach
   EXPECT_EQ(OwnerAt(rig, 2.05), "Tunes, over the whole bar");
   EXPECT_EQ(OwnerAt(rig, 3.5), "Weather, over the whole bar");
   EXPECT_EQ(OwnerAt(rig, 5.2), "Mirelo (function row)");
-  EXPECT_EQ(OwnerAt(rig, 10.9),
-            "Mirelo (bar “shield”), over Notes (拼音 candidates), with the "
-            "Control Strip");
-  EXPECT_EQ(OwnerAt(rig, 11.6), "Mirelo (bar “shield”), over Notes, with the Control Strip");
+  EXPECT_EQ(OwnerAt(rig, 10.9), "Mirelo (bar “shield”), over Notes (拼音 candidates)");
+  EXPECT_EQ(OwnerAt(rig, 11.6), "Mirelo (bar “shield”), over Notes");
   EXPECT_EQ(OwnerAt(rig, 21), "Weather, over the whole bar");
   EXPECT_TRUE(rig.transcriptHas("posted touch down at x=680.0 on Tunes Button “next”"));
   EXPECT_TRUE(rig.transcriptHas("finger 1 down at x=240.0 on Mirelo bar “shield”"));

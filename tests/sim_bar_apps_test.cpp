@@ -106,9 +106,8 @@ TEST(SimBarApps, TheTranscriptSaysWhoOwnsTheBarAtEachChange) {
   std::vector<std::string> owners;
   for (const auto& line : rig.transcript().matching("bar owner: "))
     owners.push_back(line.substr(line.find("bar owner: ") + 11));
-  EXPECT_EQ(owners, (std::vector<std::string>{
-                        "Editor, with the Control Strip", "Left, over the whole bar", "F1 to F12",
-                        "Editor, with the Control Strip", "the Control Strip"}));
+  EXPECT_EQ(owners, (std::vector<std::string>{"Left, over the whole bar", "F1 to F12", "Editor",
+                                              "the Control Strip"}));
 }
 
 TEST(SimBarApps, AnInputMethodShowsItsCandidateBarWhileTheFrontApplicationComposes) {
@@ -121,7 +120,7 @@ TEST(SimBarApps, AnInputMethodShowsItsCandidateBarWhileTheFrontApplicationCompos
   rig.step(R"({"key": "n"})");
   rig.step(R"({"key": "i"})");
   EXPECT_TRUE(rig.transcriptHas("拼音: composing in Editor"));
-  EXPECT_TRUE(rig.transcriptHas("bar owner: Editor (拼音 candidates), with the Control Strip"));
+  EXPECT_TRUE(rig.transcriptHas("bar owner: Editor (拼音 candidates)"));
   const sim::InputMethod& im = *rig.world().inputMethod;
   EXPECT_EQ(im.composedText->title, "ni");
   EXPECT_NE(TopLevelText(rig, "Editor").find("AXDisclosureTriangle (null) 0 30;AXStaticText ni"),

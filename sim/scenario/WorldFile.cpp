@@ -860,7 +860,7 @@ void ApplyWorld(const WorldSpec& entry, Machine& machine) {
     w.startAppTimers(app);
   w.inputMethod = entry.inputMethod;
   w.layoutCandidateBar();
-  w.bar.noteOwner();
+  w.bar.takeOwner();
   if (entry.barAsleep) w.bar.sleep();
 }
 

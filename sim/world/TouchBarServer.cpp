@@ -129,17 +129,16 @@ ElementPtr TouchBarServer::baseRoot() const {
 std::string TouchBarServer::ownerLabel() const {
   if (!rows_.empty()) return "Mirelo (function row)";
   std::string base;
-  const bool strip = baseShowsControlStrip() && !fnHeld;
   if (fnHeld || mode == PresentationMode::FunctionKeys) {
     base = "F1 to F12";
   } else if (mode == PresentationMode::FullControlStrip) {
     base = "the Control Strip";
   } else if (auto app = baseApp()) {
+    // The Control Strip at its side goes without saying.
     base = app->name;
     if (world_.composingIn(app)) base += " (" + world_.inputMethod->name + " candidates)";
-    if (strip) base += ", with the Control Strip";
   } else {
-    base = strip ? "the Control Strip" : "nothing";
+    base = baseShowsControlStrip() ? "the Control Strip" : "nothing";
   }
   if (modal_.empty()) return base;
   const ModalBar& front = modal_.back();

@@ -302,11 +302,13 @@ class TouchBarServer : public BarSettings {
   // while it composes.
   ElementPtr baseRoot() const;
   // Who owns the bar now, as the transcript says it: the front-most system-modal bar
-  // or function row, else the base layout ("Notes, with the Control Strip").
+  // or function row, else the base layout ("Notes", "the Control Strip", "F1 to F12").
   std::string ownerLabel() const;
   // After a change of what shows: a transcript line "bar owner: ..." when the owner
   // changed.
   void noteOwner();
+  // The owner as the machine starts, taken without a line: only changes are told.
+  void takeOwner() { owner_ = ownerLabel(); }
 
   // What shows now, as the compositor draws it.
   BarScene scene() const;
