@@ -16,7 +16,8 @@ namespace {
 // Typing lasts this long after the last counted key.
 constexpr double kTypingLasts = 4;
 // Keys held with Command or Control are shortcuts, not typing.
-constexpr std::uint64_t kShortcutModifiers = NSEventModifierFlagCommand | NSEventModifierFlagControl;
+constexpr std::uint64_t kShortcutModifiers =
+    NSEventModifierFlagCommand | NSEventModifierFlagControl;
 // The candidate strip is looked for at most this often.
 constexpr double kCandidateCheckInterval = 0.5;
 // How long one accessibility read of these searches waits for the application.
@@ -123,8 +124,8 @@ void AppDelegate::openCandidateBar() {
       if (!toggle) continue;
       // A value that is absent or no boolean counts as open.
       CFTypeRef value = CopyAttribute(toggle, "AXValue");
-      const bool open = !value || CFGetTypeID(value) != CFBooleanGetTypeID() ||
-                        value->numberValue() != 0;
+      const bool open =
+          !value || CFGetTypeID(value) != CFBooleanGetTypeID() || value->numberValue() != 0;
       if (!open && AXUIElementPerformAction(toggle, "AXPress") == kAXErrorSuccess)
         Log("opened the candidate bar of %@", name);
       return;
@@ -156,8 +157,7 @@ void AppDelegate::pressElementAtBarX(double x) {
         std::string name = StringAttribute(target, "AXTitle");
         if (name.empty()) name = StringAttribute(target, "AXDescription");
         const AXError result = AXUIElementPerformAction(target, "AXPress");
-        Log("pressed “%@” at x=%.0f through accessibility (%d)", name, x,
-            static_cast<int>(result));
+        Log("pressed “%@” at x=%.0f through accessibility (%d)", name, x, static_cast<int>(result));
         return;
       }
     }

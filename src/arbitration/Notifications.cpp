@@ -85,8 +85,7 @@ void AppDelegate::probeInfoBar() {
   auto weak = weakSelf();
   after(kHoldAnswerWait, [weak, generation] {
     auto self = weak.lock();
-    if (self && self->probeGeneration == generation && self->awaitingHold)
-      self->decideAfterProbe();
+    if (self && self->probeGeneration == generation && self->awaitingHold) self->decideAfterProbe();
   });
 }
 

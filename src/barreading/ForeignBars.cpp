@@ -57,8 +57,7 @@ double FrameFit(const std::string& profile, const std::vector<CGRect>& frames, d
         last = c;
       }
     if (first < 0) continue;
-    if (std::abs(static_cast<double>((first + last + 1) - (a + b))) <=
-        2 * kCentreTolerance * scale)
+    if (std::abs(static_cast<double>((first + last + 1) - (a + b))) <= 2 * kCentreTolerance * scale)
       ++matched;
   }
   return counted == 0 ? 0 : static_cast<double>(matched) / counted;
@@ -119,35 +118,35 @@ void AppDelegate::scanForeignButtons() {
         bestLists = std::move(lists);
       }
     }
-    DispatchMainAsync([weak, generation, touches, fullWidth, background, best, bestFrames,
-                       bestLists] {
-      auto self = weak.lock();
-      if (!self) return;
-      self->scanningButtons = false;
-      if (!background.empty()) {
-        NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
-        std::vector<std::string> ids = background;
-        if (auto stored = defaults.arrayForKey("BackgroundBarApps"))
-          for (const PlistValue& v : *stored)
-            if (const std::string* s = v.string()) ids.push_back(*s);
-        PlistArray kept;
-        std::set<std::string> seen;
-        for (const auto& id : ids) {
-          if (kept.size() == kBackgroundBarApps) break;
-          if (seen.insert(id).second) kept.push_back(PlistValue(id));
-        }
-        defaults.setObject(PlistValue(std::move(kept)), "BackgroundBarApps");
-      }
-      // The result belongs to the cover it was read for, read without a touch between.
-      if (self->surface != kSurfaceCover || self->surfaceGeneration != generation ||
-          gTouchCount != touches)
-        return;
-      self->coverBarApps = fullWidth;
-      if (!best) return;
-      self->buttonFrames = bestFrames;
-      self->scrollAreas = bestLists;
-      self->updateCursor();
-      self->rememberOperateCoverOf(*best);
-    });
+    DispatchMainAsync(
+        [weak, generation, touches, fullWidth, background, best, bestFrames, bestLists] {
+          auto self = weak.lock();
+          if (!self) return;
+          self->scanningButtons = false;
+          if (!background.empty()) {
+            NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+            std::vector<std::string> ids = background;
+            if (auto stored = defaults.arrayForKey("BackgroundBarApps"))
+              for (const PlistValue& v : *stored)
+                if (const std::string* s = v.string()) ids.push_back(*s);
+            PlistArray kept;
+            std::set<std::string> seen;
+            for (const auto& id : ids) {
+              if (kept.size() == kBackgroundBarApps) break;
+              if (seen.insert(id).second) kept.push_back(PlistValue(id));
+            }
+            defaults.setObject(PlistValue(std::move(kept)), "BackgroundBarApps");
+          }
+          // The result belongs to the cover it was read for, read without a touch between.
+          if (self->surface != kSurfaceCover || self->surfaceGeneration != generation ||
+              gTouchCount != touches)
+            return;
+          self->coverBarApps = fullWidth;
+          if (!best) return;
+          self->buttonFrames = bestFrames;
+          self->scrollAreas = bestLists;
+          self->updateCursor();
+          self->rememberOperateCoverOf(*best);
+        });
   });
 }
