@@ -200,19 +200,20 @@ TEST(BarArrangement, DisablingTakesTheShieldAwayAndKeepsTheDockOnlyWhenAlwaysSho
   for (const Case& c :
        {Case{false, false, false}, Case{true, false, true}, Case{true, true, false}}) {
     SCOPED_TRACE(testing::Message() << "always " << c.always << ", typing " << c.typing);
-    Rig rig(
-        RigOptions{.world = bar_apps::World(TunesAt("[0.2]"), kRoles,
-                                            R"({"defaults": {"ShowCandidatesWhileTyping": true}})"),
-                   .settle = 2});
+    Rig rig(RigOptions{.world = bar_apps::World(
+                           TunesAt("[0.2]"), kRoles,
+                           std::string(R"({"defaults": {"ShowCandidatesWhileTyping": true, )") +
+                               R"("DockShowMode": ")" + (c.always ? "always" : "operate") + "\"}}"),
+                       .settle = 2});
     auto d = rig.delegate();
     ASSERT_TRUE(d->shieldUp);
     d->dock->setEnabledForTest(true);
-    d->dock->setAlwaysShownForTest(c.always);
     if (c.typing) rig.step(R"({"key": "a"})");
     rig.step(R"({"menu": ["启用"]})");
     EXPECT_FALSE(d->shieldUp);
-    EXPECT_FALSE(rig.programBarPresented());
     EXPECT_EQ(d->dock->isWanted(), c.dockWanted);
+    // The shield is gone; what stays up of the program's is the Dock's bar, if anything.
+    EXPECT_EQ(rig.programBarPresented(), c.dockWanted);
     EXPECT_EQ(d->postedOperating, false);
   }
 }

@@ -98,7 +98,9 @@ TEST(BarApps, AnInspectionFindsTheBarAndTheTrayButtonAZeroWidthTrayItemIsPartOfT
     EXPECT_EQ(app.barUp, c.barUp);
     EXPECT_EQ(static_cast<bool>(app.trayButton), c.trayButton);
     EXPECT_EQ(app.contents.empty(), !c.barUp);
-    if (c.barUp) EXPECT_NE(app.contents.find("AXButton 22°"), std::string::npos) << app.contents;
+    if (c.barUp) {
+      EXPECT_NE(app.contents.find("AXButton 22°"), std::string::npos) << app.contents;
+    }
   }
 }
 

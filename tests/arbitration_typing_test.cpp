@@ -142,7 +142,9 @@ TEST(Typing, AFingerOnTheShieldPressesWhatLiesUnderItThroughAccessibility) {
     EXPECT_TRUE(rig.transcriptHas("finger 1 down at x=" + std::to_string(static_cast<int>(c.x)) +
                                   ".0 on Mirelo bar “shield”"));
     EXPECT_TRUE(rig.logHas(c.log));
-    if (c.transcript) EXPECT_TRUE(rig.transcriptHas(c.transcript));
+    if (c.transcript) {
+      EXPECT_TRUE(rig.transcriptHas(c.transcript));
+    }
   }
 }
 

@@ -46,7 +46,9 @@ TEST(DockScenario, TheModelFollowsTheMachine) {
   ObserverToken token;
   d.onMain([&] {
     token = NSNotificationCenter::defaultCenter().addObserver(
-        DockModel::didChange, [&](const NSNotification&) {
+        DockModel::didChange, [&](const NSNotification& n) {
+          // Mirelo's own Dock has a model too: only this one's changes.
+          if (n.sender != model.get()) return;
           std::string line;
           for (const auto& icon : d.icons(*model))
             line += (line.empty() ? "" : " | ") + icon;

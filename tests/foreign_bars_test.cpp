@@ -126,7 +126,9 @@ TEST(ForeignBars, AFullWidthBarThatFitsWellGivesTheCoverItsFrames) {
     // read from the picture stay, one a button.
     EXPECT_EQ(d->buttonFrames->size(),
               static_cast<std::size_t>(c.chosen ? c.drawn + c.blanks : c.drawn));
-    if (c.chosen) EXPECT_EQ((*d->buttonFrames)[0], CGRect(20, 0, 90, 30));
+    if (c.chosen) {
+      EXPECT_EQ((*d->buttonFrames)[0], CGRect(20, 0, 90, 30));
+    }
     // The applications with full-width bars under the cover, for its verification.
     ASSERT_TRUE(d->coverBarApps);
     EXPECT_EQ(d->coverBarApps->size(), 1u);

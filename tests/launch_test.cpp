@@ -68,14 +68,16 @@ TEST(Launch, TheStartSetsUpTheBarAndTheConnection) {
   EXPECT_TRUE(d->roleTimer->isValid());
   EXPECT_DOUBLE_EQ(d->roleTimer->timeInterval(), 1.0);
   // Global monitors for moves and keys, a local one for the panel's events, and the
-  // observer of the hold notification.
+  // observer of the hold notification; the Dock, started, watches the modifier keys
+  // (globally and locally), the screenshot keys and the screen's unlocking.
   int global = 0, local = 0;
   for (const auto& mon : w.program().monitors)
     (mon->global ? global : local)++;
-  EXPECT_EQ(global, 2);
-  EXPECT_EQ(local, 1);
-  ASSERT_EQ(w.program().distributedObservers.size(), 1u);
-  EXPECT_EQ(w.program().distributedObservers[0]->name, "local.mirelo.hold");
+  EXPECT_EQ(global, 2 + 2);
+  EXPECT_EQ(local, 1 + 1);
+  ASSERT_EQ(w.program().distributedObservers.size(), 2u);
+  EXPECT_EQ(w.program().distributedObservers[0]->name, "com.apple.screenIsUnlocked");
+  EXPECT_EQ(w.program().distributedObservers[1]->name, "local.mirelo.hold");
 }
 
 // Arguments choose the log file and what the Dock host does.
@@ -83,7 +85,7 @@ struct ArgumentCase {
   std::vector<std::string> arguments;
   const char* logFile;
   bool dockStarted;
-  bool dockWanted;
+  bool dockOn;  // on for the arrangement of the bars, which wants it while operating
   bool prompts;
 };
 
@@ -91,7 +93,9 @@ TEST(Launch, ArgumentsChooseTheLogAndTheDockHost) {
   const std::vector<ArgumentCase> cases = {
       {{}, "Mirelo.log", true, false, true},
       {{"--dock"}, "Mirelo-debug.log", true, true, false},
-      {{"--something-else"}, "Mirelo-debug.log", false, true, false},
+      // Started without "--dock", the Dock is not on; not started, its defaults are not
+      // registered either.
+      {{"--something-else"}, "Mirelo-debug.log", false, false, false},
   };
   for (const auto& c : cases) {
     Rig rig({.arguments = c.arguments, .settle = 1});
@@ -102,7 +106,7 @@ TEST(Launch, ArgumentsChooseTheLogAndTheDockHost) {
     auto d = rig.delegate();
     ASSERT_TRUE(d && d->dock);
     EXPECT_EQ(d->dock->isStarted(), c.dockStarted);
-    EXPECT_EQ(d->dock->wantedAskedForTest(), c.dockWanted);
+    EXPECT_EQ(d->dock->isEnabled(), c.dockOn);
     EXPECT_EQ(d->dock->allowsPrompts, c.prompts);
     EXPECT_DOUBLE_EQ(d->dock->barWidth(), 1085);
     // "--dock" is no diagnostic command: the rest of the start happens as usual.

@@ -251,7 +251,7 @@ TEST(PointerTouches, EveryTouchOfASessionLandsOnTheBarsBeneath) {
   EXPECT_EQ(p.posted().size(), 4u * 2 + 3u);
   EXPECT_EQ(p.transcript().matching("Demo: “Play” fired").size(), 2u);
   EXPECT_EQ(p.transcript().matching("Demo: “Stop” fired").size(), 1u);
-  EXPECT_EQ(p.transcript().matching("Control Strip").size(), 2u);  // landed, tapped
+  EXPECT_EQ(p.transcript().matching("Control Strip “").size(), 2u);  // landed, tapped
 }
 
 }  // namespace

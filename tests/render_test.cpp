@@ -562,6 +562,57 @@ TEST(RenderWindow, AnimationsAreDrawnAtTheScenesMoment) {
   EXPECT_EQ(box->animations().size(), 2u);
 }
 
+// A progress bar growing by its width and a square shrinking by its scale, as the
+// Dock's hold draws them: a picture mid-way shows them mid-way.
+TEST(RenderWindow, PartsOfBoundsAndScaleAnimateAboutTheAnchor) {
+  sim::Kernel kernel;
+  auto window = BarWindow();
+  auto host = AddLayerView(*window, CGRect(0, 0, 1085, 30), CGColor::clear());
+  auto bar = std::make_shared<CALayer>();
+  auto square = std::make_shared<CALayer>();
+  Quietly([&] {
+    bar->setAnchorPoint({0, 0});
+    bar->setPosition({100, 0});
+    bar->setBounds(CGRect(0, 0, 40, 2));  // the final width
+    bar->setBackgroundColor(CGColor::white(1));
+    square->setBounds(CGRect(0, 0, 20, 20));
+    square->setPosition({500, 15});  // anchored at its centre
+    square->setTransform(CATransform3DMakeScale(0.5, 0.5));
+    square->setBackgroundColor(CGColor::white(1));
+    host->layer()->addSublayer(bar);
+    host->layer()->addSublayer(square);
+  });
+  CABasicAnimation grow("bounds.size.width");
+  grow.fromValue = 0.0;
+  grow.toValue = 40.0;
+  grow.duration = 2;
+  bar->addAnimation(grow, "grow");  // begins at media time 1000
+  CABasicAnimation shrink("transform.scale");
+  shrink.fromValue = 1.0;
+  shrink.toValue = 0.5;
+  shrink.duration = 2;
+  square->addAnimation(shrink, "shrink");
+
+  struct Case {
+    double time, barWidth, squareSide;
+  };
+  const Case cases[] = {{1000.5, 10, 17.5}, {1001.0, 20, 15}, {1004.0, 40, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.time);
+    auto p = DrawBarScene(WindowScene(window, c.time));
+    // The bar grows to the right from its anchor, 2 points high at the bottom.
+    auto bottom = LitRuns(*p, 59);
+    ASSERT_EQ(bottom.size(), 1u);
+    EXPECT_EQ(bottom[0].first, 200);
+    EXPECT_NEAR(bottom[0].second - bottom[0].first + 1, c.barWidth * 2, 1);
+    // The square shrinks about its centre.
+    auto middle = LitRuns(*p, 30);
+    ASSERT_EQ(middle.size(), 1u);
+    EXPECT_NEAR(middle[0].second - middle[0].first + 1, c.squareSide * 2, 1);
+    EXPECT_NEAR((middle[0].first + middle[0].second + 1) / 2.0, 1000, 1);
+  }
+}
+
 // One layer (or a small tree) and the pixels it must show.
 struct LayerCase {
   const char* name;

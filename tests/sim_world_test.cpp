@@ -14,6 +14,7 @@
 #include "platform/Task.h"
 #include "platform/TouchBar.h"
 #include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
 #include "support/Rig.h"
 #include "world/PlistJson.h"
 
@@ -818,6 +819,162 @@ TEST(SimInput, KeysAndModifiersReachTheMonitorsAndTheirTimesAreKept) {
                                                           kCGEventFlagsChanged),
                    1.5);
   EXPECT_EQ(NSEvent::modifierFlagsNow(), NSEventModifierFlagShift);
+}
+
+// A view that keeps the touch events it gets.
+class TouchLog : public NSView {
+ public:
+  using NSView::NSView;
+  std::vector<NSEvent> began, moved, ended;
+  void touchesBeganWithEvent(const NSEvent& e) override { began.push_back(e); }
+  void touchesMovedWithEvent(const NSEvent& e) override { moved.push_back(e); }
+  void touchesEndedWithEvent(const NSEvent& e) override { ended.push_back(e); }
+};
+
+TEST(SimTouchBar, FingersRestingOnAViewComeWithEachTouchEventAsStationary) {
+  Rig m({.launch = false});
+  auto delegate = std::make_shared<OneViewBar>();
+  auto log = std::make_shared<TouchLog>(CGRect(0, 0, 1085, 30));
+  delegate->view = log;
+  std::shared_ptr<NSTouchBar> bar;
+  m.onMain([&] {
+    bar = MakeBar(delegate, "row");
+    NSTouchBar::presentSystemModalTouchBar(bar, 1, std::nullopt);
+  });
+  m.onMain([&] {
+    m.world().bar.touch(1, kDFRFingerDown, 100);
+    m.world().bar.touch(2, kDFRFingerDown, 300);
+    m.world().bar.touch(2, kDFRFingerMoved, 320);
+    m.world().bar.touch(1, kDFRFingerUp, 100);
+  });
+  ASSERT_EQ(log->began.size(), 2u);
+  ASSERT_EQ(log->began[0].touches.size(), 1u);
+  // The second finger's event names the first, resting where it is.
+  ASSERT_EQ(log->began[1].touches.size(), 2u);
+  EXPECT_EQ(log->began[1].touches[0].identity, 2u);
+  EXPECT_EQ(log->began[1].touches[0].phase, NSTouchPhase::Began);
+  EXPECT_EQ(log->began[1].touches[1].identity, 1u);
+  EXPECT_EQ(log->began[1].touches[1].phase, NSTouchPhase::Stationary);
+  EXPECT_EQ(log->began[1].touches[1].locationInWindow.x, 100);
+  ASSERT_EQ(log->moved.size(), 1u);
+  EXPECT_EQ(log->moved[0].touches.size(), 2u);
+  // The first finger lifts: the second, still down, rests.
+  ASSERT_EQ(log->ended.size(), 1u);
+  ASSERT_EQ(log->ended[0].touches.size(), 2u);
+  EXPECT_EQ(log->ended[0].touches[0].phase, NSTouchPhase::Ended);
+  EXPECT_EQ(log->ended[0].touches[1].identity, 2u);
+  EXPECT_EQ(log->ended[0].touches[1].locationInWindow.x, 320);
+}
+
+TEST(SimInput, ScreenshotShortcutsStartTheSystemsCaptureForAWhile) {
+  struct Case {
+    const char* name;
+    const char* key;
+    std::uint64_t modifiers;
+    double runs;  // 0: no capture
+  };
+  const std::uint64_t kShiftCommand = NSEventModifierFlagShift | NSEventModifierFlagCommand;
+  const Case cases[] = {
+      {"⌘⇧4 picks an area as long as the user takes", "4", kShiftCommand, 2.5},
+      {"⌘⇧5 opens the screenshot tools", "5", kShiftCommand, 2.5},
+      {"⌘⇧3 takes the screen at once", "3", kShiftCommand, 0.15},
+      {"⌘⇧6 takes the Touch Bar at once", "6", kShiftCommand, 0.15},
+      {"⌘4 is no shortcut", "4", NSEventModifierFlagCommand, 0},
+      {"⌘⇧7 is no shortcut", "7", kShiftCommand, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig m({.world = R"({"costs": {"userCapture": 2.5}})", .settle = 0, .program = QuietProgram});
+    auto capturing = [&] {
+      bool found = false;
+      m.onMain([&] {
+        for (ProcessID pid : ProcListAllPids())
+          found = found || ProcName(pid) == "screencapture";
+      });
+      return found;
+    };
+    std::string modifiers;
+    if (c.modifiers & NSEventModifierFlagShift) modifiers += R"("shift", )";
+    m.step(std::string(R"({"key": ")") + c.key + R"(", "modifiers": [)" + modifiers +
+           R"("command"]})");
+    if (c.runs == 0) {
+      EXPECT_FALSE(capturing());
+      continue;
+    }
+    // It is running before the program hears the key, as the system starts it first.
+    EXPECT_TRUE(capturing());
+    m.runFor(c.runs - 0.05);
+    EXPECT_TRUE(capturing());
+    m.runFor(0.1);
+    EXPECT_FALSE(capturing());
+    EXPECT_TRUE(m.transcriptHas("screencapture exited with status 0"));
+  }
+}
+
+// Over a sleep, a lock or another session the Touch Bar loses the program's bars (and
+// over a sleep its tray items); the system tells the program when each ends.
+TEST(SimMachine, SleepLockAndSessionsLoseTheProgramsBarsAndTellWhenTheyEnd) {
+  struct Case {
+    const char* away;
+    const char* back;
+    bool trayLost;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"sleep", "wake", true,
+       "NSWorkspaceDidWakeNotification NSWorkspaceScreensDidWakeNotification"},
+      {"lock", "unlock", false, "com.apple.screenIsUnlocked"},
+      {"leaveSession", "returnToSession", false, "NSWorkspaceSessionDidBecomeActiveNotification"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.away);
+    Rig m({.settle = 0, .program = QuietProgram});
+    auto& w = m.world();
+    auto delegate = std::make_shared<OneViewBar>();
+    auto item = std::make_shared<NSCustomTouchBarItem>("local.example.tray");
+    std::shared_ptr<NSTouchBar> bar;
+    std::string told;
+    std::vector<ObserverToken> tokens;
+    m.onMain([&] {
+      auto note = [&](const NSNotification& n) { told += (told.empty() ? "" : " ") + n.name; };
+      for (const auto& name :
+           {NSWorkspaceDidWakeNotification, NSWorkspaceScreensDidWakeNotification,
+            NSWorkspaceSessionDidBecomeActiveNotification})
+        tokens.push_back(NSWorkspace::shared().notificationCenter().addObserver(name, note));
+      tokens.push_back(NSDistributedNotificationCenter::defaultCenter().addObserver(
+          "com.apple.screenIsUnlocked", std::nullopt,
+          NSNotificationSuspensionBehavior::DeliverImmediately, note));
+      NSTouchBarItem::addSystemTrayItem(item);
+      DFRElementSetControlStripPresenceForIdentifier("local.example.tray", true);
+      bar = MakeBar(delegate, "dock");
+      NSTouchBar::presentSystemModalTouchBar(bar, 1, "local.example.tray");
+    });
+    m.step(std::string(R"({"machine": ")") + c.away + R"("})");
+    EXPECT_TRUE(w.bar.modalStack().empty());
+    EXPECT_EQ(w.bar.tray.empty(), c.trayLost);
+    EXPECT_EQ(told, "");
+    m.step(std::string(R"({"machine": ")") + c.back + R"("})");
+    EXPECT_EQ(told, c.told);
+    EXPECT_FALSE(w.bar.asleep);
+  }
+}
+
+TEST(SimTouchBar, AControlStripRestartIsSeenInTheRunningList) {
+  Rig m({.settle = 0, .program = QuietProgram});
+  int changes = 0;
+  ObserverToken token;
+  m.onMain([&] { token = NSWorkspace::shared().observeRunningApplications([&] { ++changes; }); });
+  const ProcessID before = m.world().controlStrip->pid;
+  m.step(R"({"bar": "restartControlStrip"})");
+  EXPECT_EQ(changes, 1);
+  std::optional<ProcessID> now;
+  m.onMain([&] {
+    auto apps =
+        NSRunningApplication::runningApplicationsWithBundleIdentifier("com.apple.controlstrip");
+    if (!apps.empty()) now = apps.front()->processIdentifier();
+  });
+  ASSERT_TRUE(now);
+  EXPECT_NE(*now, before);
 }
 
 }  // namespace

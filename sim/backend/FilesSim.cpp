@@ -21,5 +21,7 @@ std::string URLByResolvingSymlinksInPath(const std::string& path) {
 }
 
 std::optional<double> URLContentModificationDate(const std::string& path) {
-  return World::current().modificationDate(path);
+  World& world = World::current();
+  ++world.modificationDateReads[path];
+  return world.modificationDate(path);
 }

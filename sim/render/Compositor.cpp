@@ -418,8 +418,8 @@ struct WindowPainter {
     if (layer.alignmentMode() == CATextAlignment::Center) align = TextAlign::Center;
     if (layer.alignmentMode() == CATextAlignment::Right) align = TextAlign::Right;
     DrawText(cr, layer.string(),
-             TextStyle{layer.fontSize(), layer.bold() ? 700 : 400, layer.foregroundColor()}, own,
-             align, TextVAlign::Top);
+             TextStyle{layer.fontSize(), WeightOf(layer.fontWeight()), layer.foregroundColor()},
+             own, align, TextVAlign::Top);
   }
 
   void drawWindow(const NSWindow& window) {

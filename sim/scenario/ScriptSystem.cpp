@@ -1,5 +1,6 @@
 // Script actions of the machine itself: the bar sleeping and waking, the Control
-// Strip restarting, the presentation mode, other applications' preferences,
+// Strip restarting, the machine sleeping and waking, the screen locking and the
+// session leaving and coming back, the presentation mode, other applications' preferences,
 // accessibility trust, the screen-capture tool's answer, and Mirelo's own user
 // defaults changed from outside.
 #include "Machine.h"
@@ -11,6 +12,10 @@ namespace sim::scenario {
 namespace {
 
 struct BarChange : Timed {
+  std::string what;
+};
+
+struct MachineChange : Timed {
   std::string what;
 };
 
@@ -53,6 +58,23 @@ std::vector<ScriptAction> SystemActions() {
               run.world.bar.wake();
             else
               run.world.restartControlStrip();
+          }),
+      MakeAction(
+          "machine", {},
+          [](StepReader& r) {
+            MachineChange m;
+            m.what = r.value().oneOf(
+                {"sleep", "wake", "lock", "unlock", "leaveSession", "returnToSession"});
+            return m;
+          },
+          [](ScriptRun& run, const MachineChange& m, std::size_t) {
+            World& w = run.world;
+            if (m.what == "sleep") w.sleepMachine();
+            if (m.what == "wake") w.wakeMachine();
+            if (m.what == "lock") w.lockScreen();
+            if (m.what == "unlock") w.unlockScreen();
+            if (m.what == "leaveSession") w.leaveSession();
+            if (m.what == "returnToSession") w.returnToSession();
           }),
       MakeAction(
           "mode", {},

@@ -599,10 +599,11 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
   entry.trusted = root.boolean("trusted", true);
   if (root.has("costs")) {
     Node c = root["costs"];
-    c.expectObject({"accessibilityRead", "capture", "toolRun"});
+    c.expectObject({"accessibilityRead", "capture", "toolRun", "userCapture"});
     entry.costs.accessibilityRead = c.seconds("accessibilityRead", entry.costs.accessibilityRead);
     entry.costs.capture = c.seconds("capture", entry.costs.capture);
     entry.costs.toolRun = c.seconds("toolRun", entry.costs.toolRun);
+    entry.costs.userCapture = c.seconds("userCapture", entry.costs.userCapture);
   }
   if (root.has("capture"))
     entry.capture = *CaptureResultNamed(root["capture"].oneOf({"picture", "fails", "unreadable"}));

@@ -41,11 +41,27 @@ double ToolRun(const World& world, const std::vector<std::string>&) {
   return world.costs.toolRun;
 }
 
+// A screenshot the user takes with a shortcut: "screencapture -i" (an area, a window
+// or a recording, as long as the user takes) or "screencapture -x" (the whole screen).
+bool IsUserScreenshot(const std::vector<std::string>& arguments) {
+  return arguments.size() == 1 && (arguments[0] == "-i" || arguments[0] == "-x");
+}
+
+double ScreenCaptureRuns(const World& world, const std::vector<std::string>& arguments) {
+  if (IsUserScreenshot(arguments) && arguments[0] == "-i") return world.costs.userCapture;
+  return world.costs.capture;
+}
+
 // screencapture -b ... FILE: a picture of the Touch Bar as it shows at the end (or, as
 // the world says, a failure or a file that is no picture).
 void ScreenCapture(World& world, SimProcess& proc) {
   bool touchBar =
       std::find(proc.arguments.begin(), proc.arguments.end(), "-b") != proc.arguments.end();
+  if (IsUserScreenshot(proc.arguments)) {
+    proc.status = 0;
+    world.transcript.add("screencapture: the user's screenshot is taken");
+    return;
+  }
   if (!touchBar || proc.arguments.empty() || proc.arguments.back().rfind("-", 0) == 0) {
     proc.status = 1;
     return;
@@ -119,8 +135,7 @@ void Killall(World& world, SimProcess& proc) {
 
 const std::vector<Tool>& Tools() {
   static const std::vector<Tool> tools = {
-      {"/usr/sbin/screencapture", [](const World& w, const auto&) { return w.costs.capture; },
-       ScreenCapture},
+      {"/usr/sbin/screencapture", ScreenCaptureRuns, ScreenCapture},
       {"/usr/bin/defaults", ToolRun, Defaults},
       {"/usr/bin/killall", ToolRun, Killall},
       {"/usr/bin/true", ToolRun, [](World&, SimProcess& p) { p.status = 0; }},

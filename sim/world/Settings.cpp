@@ -58,6 +58,8 @@ void World::restartControlStrip() {
   controlStrip->handle.reset();
   bar.trayEmptied();
   applyPresentationMode();
+  // A new process in the running list.
+  runningListChanged();
 }
 
 void World::restartTouchBarAgent() {

@@ -355,6 +355,18 @@ void TouchBarServer::trayEmptied() {
   world_.rebuildControlStrip();
 }
 
+void TouchBarServer::forgetProgramBars(bool trayToo, const std::string& why) {
+  const auto before = modal_.size();
+  std::erase_if(modal_, [](const ModalBar& m) { return m.isProgram(); });
+  const bool trayItems = trayToo && !tray.empty();
+  if (trayItems) tray.clear();
+  if (before == modal_.size() && !trayItems) return;
+  world_.transcript.add(why + ": the Touch Bar forgot Mirelo's bars" +
+                        (trayItems ? " and tray items" : ""));
+  if (trayItems) world_.rebuildControlStrip();
+  if (observer) observer("dismissed");
+}
+
 // ---- touches
 
 bool BarLayer::takesTouchAt(double x) const {
@@ -482,7 +494,10 @@ TouchTarget TouchBarServer::targetAt(double x) const {
 
 namespace {
 
-std::shared_ptr<NSEvent> TouchEvent(const Finger& f, NSTouchPhase phase, double height) {
+// A touch event for one finger's change. As on the platform, the event also carries the
+// other fingers resting on the same view, as stationary touches.
+std::shared_ptr<NSEvent> TouchEvent(const Finger& f, NSTouchPhase phase, double height,
+                                    const std::map<std::uint64_t, Finger>& fingers) {
   auto e = std::make_shared<NSEvent>();
   e->type = NSEventType::DirectTouch;
   NSTouch touch;
@@ -491,6 +506,16 @@ std::shared_ptr<NSEvent> TouchEvent(const Finger& f, NSTouchPhase phase, double 
   touch.locationInWindow = CGPoint{f.x, height / 2};
   e->touches.push_back(touch);
   e->locationInWindow = touch.locationInWindow;
+  for (const auto& [id, other] : fingers) {
+    if (id == f.id || other.target.kind != TouchTarget::Kind::ProgramView ||
+        other.target.view != f.target.view)
+      continue;
+    NSTouch resting;
+    resting.phase = NSTouchPhase::Stationary;
+    resting.identity = id;
+    resting.locationInWindow = CGPoint{other.x, height / 2};
+    e->touches.push_back(resting);
+  }
   return e;
 }
 
@@ -563,7 +588,7 @@ void TouchBarServer::fingerDown(Finger& f) {
   switch (t.kind) {
     case TouchTarget::Kind::ProgramView:
       if (auto v = t.viewRef.lock())
-        v->touchesBeganWithEvent(*TouchEvent(f, NSTouchPhase::Began, size.height));
+        v->touchesBeganWithEvent(*TouchEvent(f, NSTouchPhase::Began, size.height, fingers_));
       break;
     case TouchTarget::Kind::AppElement:
       if (t.hit.scrollable) {
@@ -582,7 +607,7 @@ void TouchBarServer::fingerMoved(Finger& f) {
   TouchTarget& t = f.target;
   if (t.kind == TouchTarget::Kind::ProgramView) {
     if (auto v = t.viewRef.lock())
-      v->touchesMovedWithEvent(*TouchEvent(f, NSTouchPhase::Moved, size.height));
+      v->touchesMovedWithEvent(*TouchEvent(f, NSTouchPhase::Moved, size.height, fingers_));
     return;
   }
   if (t.kind != TouchTarget::Kind::AppElement) return;
@@ -605,7 +630,7 @@ void TouchBarServer::fingerUp(Finger& f) {
   switch (t.kind) {
     case TouchTarget::Kind::ProgramView:
       if (auto v = t.viewRef.lock())
-        v->touchesEndedWithEvent(*TouchEvent(f, NSTouchPhase::Ended, size.height));
+        v->touchesEndedWithEvent(*TouchEvent(f, NSTouchPhase::Ended, size.height, fingers_));
       return;
     case TouchTarget::Kind::FunctionKey:
       world_.transcript.add(t.label + " tapped");

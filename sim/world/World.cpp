@@ -631,11 +631,23 @@ void World::keyDown(std::uint16_t keyCode, std::uint64_t modifiers) {
   transcript.add(buf);
   if (bar.asleep) bar.wake();
   inputMethodKey(keyCode, modifiers);
+  startUserScreenshot(keyCode, modifiers);
   auto e = std::make_shared<NSEvent>();
   e->type = NSEventType::KeyDown;
   e->keyCode = keyCode;
   e->modifierFlags = modifiers;
   deliver(e, false, nullptr);
+}
+
+void World::startUserScreenshot(std::uint16_t keyCode, std::uint64_t modifiers) {
+  // ⌘⇧ with 3 (the screen), 4 (an area), 5 (the screenshot tools) or 6 (the Touch Bar).
+  constexpr std::uint16_t kKey3 = 20, kKey4 = 21, kKey6 = 22, kKey5 = 23;
+  constexpr std::uint64_t kShortcut = NSEventModifierFlagShift | NSEventModifierFlagCommand;
+  if ((modifiers & kShortcut) != kShortcut) return;
+  if (keyCode == kKey4 || keyCode == kKey5)
+    startProcess("/usr/sbin/screencapture", {"-i"}, nullptr);
+  else if (keyCode == kKey3 || keyCode == kKey6)
+    startProcess("/usr/sbin/screencapture", {"-x"}, nullptr);
 }
 
 void World::setModifiers(std::uint64_t modifiers) {

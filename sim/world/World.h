@@ -60,6 +60,9 @@ struct Costs {
   double accessibilityRead = 0.001;  // one accessibility request that is answered
   double capture = 0.15;             // the screen-capture tool, start to exit
   double toolRun = 0.02;             // other command-line tools
+  // A screenshot the user starts with ⌘⇧4 or ⌘⇧5 (picking an area or a window, or
+  // recording): its "screencapture" process runs this long.
+  double userCapture = 3;
 };
 
 // What the screen-capture tool does when it runs to its end: write a picture of what
@@ -264,12 +267,16 @@ class TouchBarServer : public BarSettings {
 
   // The Control Strip tray.
   std::vector<std::pair<std::string, TrayRegistration>> tray;
+
   void addTrayItem(const std::shared_ptr<NSTouchBarItem>& item);
   void removeTrayItem(const std::shared_ptr<NSTouchBarItem>& item);
   void setTrayPresence(const std::string& identifier, bool present);
   // The Control Strip process restarted: its tray is empty (World::restartControlStrip
   // does the rest).
   void trayEmptied();
+  // The server forgets the program's system-modal bars (and with `trayToo` its tray
+  // items): the program must present them again. `why` goes in the transcript.
+  void forgetProgramBars(bool trayToo, const std::string& why);
 
   // Touches: posted by the program (id 0) or real fingers of a script.
   void touch(std::uint64_t finger, std::int64_t activity, double x);
@@ -513,6 +520,8 @@ class World {
   // The program's requests to resolve links, by path (a test reads how often each path
   // was asked for).
   std::map<std::string, int> linkResolutions;
+  // The program's reads of files' modification dates, by path.
+  std::map<std::string, int> modificationDateReads;
   // The machine's symbolic links: those in the home when the machine started, and every
   // one made since (links are made through the machine, never behind its back). A path
   // with none on its way resolves to itself without asking the host.
@@ -553,6 +562,21 @@ class World {
   // presentation mode the system's setting names now.
   void restartTouchBarAgent();
   void setTrusted(bool trusted);
+  // The machine goes to sleep: the bar goes dark and the Touch Bar server forgets the
+  // program's system-modal bars and tray items, as it does over a sleep.
+  void sleepMachine();
+  // It wakes: the bar lights up and the workspace tells the program that the machine
+  // and its screens woke.
+  void wakeMachine();
+  // The screen locks: the login window takes the bar, and the program's system-modal
+  // bars are gone.
+  void lockScreen();
+  // The user unlocks it: "com.apple.screenIsUnlocked" goes out to every process.
+  void unlockScreen();
+  // Another user's session comes to the front (the program's bars are gone), and later
+  // this one comes back (the workspace tells the session became active).
+  void leaveSession();
+  void returnToSession();
   // The screen-capture tool answers this way from its next run on.
   void setCaptureResult(CaptureResult result);
   // Another process changes the program's own user defaults while it runs (a value
@@ -577,6 +601,8 @@ class World {
   void wheel(double dx, double dy, bool precise, std::uint64_t phase = 0,
              std::uint64_t momentumPhase = 0,
              std::optional<std::array<std::int64_t, 2>> lines = std::nullopt);
+  // A key goes down; the screenshot shortcuts (⌘⇧3 to ⌘⇧6) start the system's
+  // "screencapture" first, as the system does.
   void keyDown(std::uint16_t keyCode, std::uint64_t modifiers);
   void setModifiers(std::uint64_t modifiers);
   // Delivers an event to the program's monitors (local when over one of its windows
@@ -655,6 +681,7 @@ class World {
 
  private:
   void ensureHome();
+  void startUserScreenshot(std::uint16_t keyCode, std::uint64_t modifiers);
   // Makes the bar show the mode the system's setting names.
   void applyPresentationMode();
   // Lines the transcript gets when a menu opens: its items and their check marks.

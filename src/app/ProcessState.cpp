@@ -31,6 +31,7 @@ void ProcessState::reset() {
   brightnessClient.reset();
   savedWindowFrames.clear();
   renderedIcons.reset();
+  dockBarAvailable.reset();
 }
 
 ProcessState& TheProcess() {

@@ -59,10 +59,12 @@ struct ProcessState {
   // The Dock's icon pictures by key, made on first use and never evicted (main thread
   // only).
   std::unique_ptr<std::map<std::string, RenderedIcon>> renderedIcons;
+  // The system answers the private calls the Dock's bar needs; asked once.
+  std::optional<bool> dockBarAvailable;
 
   // Back to a process that has just started: no touch, no capture, no capture lock,
   // no log file open (an open one is closed), nothing reported, no brightness client, no
-  // saved window frame and no rendered icon.
+  // saved window frame, no rendered icon and the Dock bar's calls not asked about.
   void reset();
 };
 

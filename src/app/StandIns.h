@@ -14,8 +14,9 @@ struct StandIn {
 
 inline constexpr std::array kStandIns = {
     StandIn{"src/dock/host", "DockHost.h",
-            "a Dock that never shows: nothing makes its model or uses its reading of the system "
-            "Dock, icon actions and pictures yet; no row, gestures, controller or settings window, "
-            "no Dock menu or setup offers"},
+            "the Dock starts only in a run started with \"--dock\", with its settings' "
+            "defaults but for its show mode; it never counts as in front and is not brought to "
+            "the front; the pointer does not reach it; no settings window, no Dock menu or setup "
+            "offers"},
     StandIn{"src/diagnostics", "Pending.cpp", "no diagnostic commands: every run is a regular one"},
 };

@@ -210,6 +210,8 @@ std::optional<CAAnimationValue> CALayer::modelValue(const std::string& keyPath) 
   if (keyPath == "position.x") return position_.x;
   if (keyPath == "position.y") return position_.y;
   if (keyPath == "bounds") return bounds_;
+  if (keyPath == "bounds.size.width") return bounds_.size.width;
+  if (keyPath == "bounds.size.height") return bounds_.size.height;
   if (keyPath == "opacity") return opacity_;
   if (keyPath == "transform") return transform_;
   if (keyPath == "transform.scale") return transform_.a;
@@ -268,6 +270,25 @@ CAAnimationValue Adapt(const CAAnimationValue& v, const CAAnimationValue& model)
     return CATransform3DMakeScale(*s, *s);
   return model;
 }
+
+// An animation of one part of a property ("transform.scale" of "transform",
+// "bounds.size.width" of "bounds") animates that property.
+bool AnimatesPartOf(const std::string& path, const std::string& keyPath) {
+  return (keyPath == "transform" && path == "transform.scale") ||
+         (keyPath == "bounds" && (path == "bounds.size.width" || path == "bounds.size.height"));
+}
+
+// A part's value laid into the whole property's value.
+CAAnimationValue WithPart(const std::string& path, const CAAnimationValue& part,
+                          const CAAnimationValue& whole) {
+  const double* v = std::get_if<double>(&part);
+  const CGRect* r = std::get_if<CGRect>(&whole);
+  if (!v || !r) return Adapt(part, whole);
+  CGRect out = *r;
+  if (path == "bounds.size.width") out.size.width = *v;
+  if (path == "bounds.size.height") out.size.height = *v;
+  return out;
+}
 }  // namespace
 
 CAAnimationValue CALayer::presentationValue(const std::string& keyPath, double mediaTime) const {
@@ -275,9 +296,9 @@ CAAnimationValue CALayer::presentationValue(const std::string& keyPath, double m
   if (!model) return 0.0;
   CAAnimationValue value = *model;
   for (const auto& [key, a] : animations_) {
-    std::string path = a.keyPath;
-    bool scaleOnTransform = keyPath == "transform" && path == "transform.scale";
-    if (path != keyPath && !scaleOnTransform) continue;
+    const std::string& path = a.keyPath;
+    const bool part = AnimatesPartOf(path, keyPath);
+    if (path != keyPath && !part) continue;
     double elapsed = mediaTime - a.beginTime;
     if (elapsed < 0) continue;
     double duration = a.duration > 0 ? a.duration : 0.25;
@@ -291,9 +312,27 @@ CAAnimationValue CALayer::presentationValue(const std::string& keyPath, double m
       p -= cycle;
       if (a.autoreverses && static_cast<long long>(cycle) % 2 == 1) p = 1 - p;
     }
+    if (part && keyPath == "bounds") {
+      // Interpolate the part itself, then lay it into the rectangle.
+      CAAnimationValue own = *modelValue(path);
+      CAAnimationValue from = a.fromValue ? Adapt(*a.fromValue, own) : own;
+      CAAnimationValue to = a.toValue ? Adapt(*a.toValue, own) : own;
+      value = WithPart(path, Interpolate(from, to, Ease(a.timingFunction, p)), value);
+      continue;
+    }
     CAAnimationValue from = a.fromValue ? Adapt(*a.fromValue, value) : value;
     CAAnimationValue to = a.toValue ? Adapt(*a.toValue, value) : value;
     value = Interpolate(from, to, Ease(a.timingFunction, p));
   }
   return value;
+}
+
+// ---- text layers
+
+CGSize CATextLayer::preferredFrameSize() const {
+  PlatformBackend* backend = RegisteredPlatformBackend();
+  if (!backend) return CGSize();
+  // The display measures in two weights: the heavier ones take the bold width.
+  const bool heavy = weight_ == NSFontWeight::Semibold || weight_ == NSFontWeight::Bold;
+  return backend->measureText(string_, fontSize_, heavy);
 }

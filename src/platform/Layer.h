@@ -204,14 +204,22 @@ class CAShapeLayer : public CALayer {
 
 enum class CATextAlignment { Natural, Left, Center, Right };
 
+// Weights of the system font.
+enum class NSFontWeight { Regular, Medium, Semibold, Bold };
+
+// A line of text in the system font, drawn at the top of the layer's bounds.
 class CATextLayer : public CALayer {
  public:
   const std::string& string() const { return string_; }
   void setString(std::string s) { string_ = std::move(s); }
   double fontSize() const { return fontSize_; }
   void setFontSize(double s) { fontSize_ = s; }
-  bool bold() const { return bold_; }
-  void setBold(bool b) { bold_ = b; }
+  NSFontWeight fontWeight() const { return weight_; }
+  void setFontWeight(NSFontWeight w) { weight_ = w; }
+  bool bold() const { return weight_ == NSFontWeight::Bold; }
+  void setBold(bool b) { weight_ = b ? NSFontWeight::Bold : NSFontWeight::Regular; }
+  // The size the text needs in this layer's font (zero without a display to measure on).
+  CGSize preferredFrameSize() const;
   CGColor foregroundColor() const { return foregroundColor_; }
   void setForegroundColor(CGColor c) { foregroundColor_ = c; }
   CATextAlignment alignmentMode() const { return alignment_; }
@@ -220,7 +228,7 @@ class CATextLayer : public CALayer {
  private:
   std::string string_;
   double fontSize_ = 36;
-  bool bold_ = false;
+  NSFontWeight weight_ = NSFontWeight::Regular;
   CGColor foregroundColor_ = CGColor::white(1);
   CATextAlignment alignment_ = CATextAlignment::Natural;
 };

@@ -131,8 +131,6 @@ class NSViewController {
   std::shared_ptr<NSView> view;
 };
 
-enum class NSFontWeight { Regular, Medium, Semibold, Bold };
-
 // A text label.
 class NSTextField : public NSView {
  public:
