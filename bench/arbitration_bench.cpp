@@ -76,8 +76,11 @@ void BM_RoleTickWithFiveRoleHoldersAndNoChange(benchmark::State& state) {
   if (!d->shieldUp || d->checkingCover || d->scanningApps)
     state.SkipWithError("the tick changed the arrangement or started other work");
 }
+// Each iteration also runs the simulated machine for the inspection (far longer than the
+// tick it measures): a fixed count keeps the run to seconds.
 BENCHMARK(BM_RoleTickWithFiveRoleHoldersAndNoChange)
     ->UseManualTime()
+    ->Iterations(2000)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
