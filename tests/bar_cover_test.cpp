@@ -70,23 +70,35 @@ TEST(BarCover, EnteringOverAFullWidthBarShowsACoverWithFramesFromItsPicture) {
   const std::vector<std::pair<double, double>> buttons{
       {10, 80}, {100, 80}, {190, 40}, {240, 12}, {400, 200}};
   OverlayRig p(buttons);
+  // The frames the cover shows with, before the overlay's own replace them.
+  std::optional<std::vector<CGRect>> rough;
+  p.world().bar.observer = [&](const std::string& change) {
+    if (change == "row activated" && !rough) rough = p.delegate()->buttonFrames;
+  };
   p.enterAt(150);
   p.runFor(0.5);
+  p.world().bar.observer = nullptr;
   auto d = p.delegate();
   ASSERT_EQ(d->surface, kSurfaceCover);
   EXPECT_TRUE(p.logHas("cover shown, 4 frames from the picture"));
-  ASSERT_TRUE(d->buttonFrames);
-  ASSERT_EQ(d->buttonFrames->size(), 4u);
+  ASSERT_TRUE(rough);
+  ASSERT_EQ(rough->size(), 4u);
   // Each frame is its button, give or take the rounded corners, full height.
   const std::vector<std::pair<double, double>> wide{buttons[0], buttons[1], buttons[2], buttons[4]};
   for (std::size_t i = 0; i < wide.size(); ++i) {
-    const CGRect f = (*d->buttonFrames)[i];
+    const CGRect f = (*rough)[i];
     EXPECT_NEAR(f.minX(), wide[i].first, 1) << i;
     EXPECT_NEAR(f.width(), wide[i].second, 2) << i;
     EXPECT_EQ(f.minY(), 0);
     EXPECT_EQ(f.height(), 30);
   }
-  EXPECT_FALSE(d->scrollAreas);
+  // Then the overlay's bar, found to fit the picture, gives its own frames: the five
+  // buttons and the text, and no lists.
+  ASSERT_TRUE(d->buttonFrames);
+  ASSERT_EQ(d->buttonFrames->size(), 6u);
+  EXPECT_EQ((*d->buttonFrames)[3], CGRect(240, 0, 12, 30));
+  ASSERT_TRUE(d->scrollAreas);
+  EXPECT_TRUE(d->scrollAreas->empty());
   EXPECT_EQ(d->coverScale, 2);
   EXPECT_EQ(d->coverProfile, ColumnProfile(*d->coverSnapshot));
   // The pointer over the second button frames it.

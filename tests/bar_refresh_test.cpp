@@ -195,6 +195,7 @@ TEST(BarRefresh, WithTheDockOnItsWayTheTickWaitsForItUpToOneSecond) {
     ASSERT_TRUE(d->dock);
     p.onMain([&] {
       d->hideSurface();
+      d->dock->setEnabledForTest(true);
       d->dock->setWanted(true);
       d->dockWantedSince = CFAbsoluteTimeGetCurrent() - c.wantedAgo;
       d->refresh();
@@ -207,6 +208,7 @@ TEST(BarRefresh, WithTheDockOnItsWayTheTickWaitsForItUpToOneSecond) {
   auto d = p.delegate();
   p.onMain([&] {
     d->hideSurface();
+    d->dock->setEnabledForTest(true);
     d->dock->setWanted(true);
     d->dockCovered = true;
     d->dockWantedSince = CFAbsoluteTimeGetCurrent() - 0.5;

@@ -147,6 +147,8 @@ TEST(DockAXItems, ASnapshotOfFortyItemsReadsEachAttributeOncePerItem) {
   // Finder, 37 pinned applications, the separator and the trash.
   DockWorld d(R"({"installedApps": [)" + installed + R"(], "dock": {"pinned": [)" + pinned +
               R"(], "badges": {"App 3": "1"}}})");
+  // Mirelo's first look for bar apps is over.
+  d.runFor(0.5);
   d.w().recordsAccessibilityReads = true;
   DockAX::Snapshot snapshot;
   d.onMain([&] { snapshot = DockAX::snapshot(); });

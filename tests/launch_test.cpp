@@ -85,7 +85,7 @@ struct ArgumentCase {
   std::vector<std::string> arguments;
   const char* logFile;
   bool dockStarted;
-  bool dockWanted;
+  bool dockOn;  // on for the arrangement of the bars, which wants it while operating
   bool prompts;
 };
 
@@ -93,8 +93,8 @@ TEST(Launch, ArgumentsChooseTheLogAndTheDockHost) {
   const std::vector<ArgumentCase> cases = {
       {{}, "Mirelo.log", true, false, true},
       {{"--dock"}, "Mirelo-debug.log", true, true, false},
-      // Not started, the Dock's defaults are not registered: it is not enabled, so not
-      // wanted.
+      // Started without "--dock", the Dock is not on; not started, its defaults are not
+      // registered either.
       {{"--something-else"}, "Mirelo-debug.log", false, false, false},
   };
   for (const auto& c : cases) {
@@ -106,7 +106,7 @@ TEST(Launch, ArgumentsChooseTheLogAndTheDockHost) {
     auto d = rig.delegate();
     ASSERT_TRUE(d && d->dock);
     EXPECT_EQ(d->dock->isStarted(), c.dockStarted);
-    EXPECT_EQ(d->dock->isWanted(), c.dockWanted);
+    EXPECT_EQ(d->dock->isEnabled(), c.dockOn);
     EXPECT_EQ(d->dock->allowsPrompts, c.prompts);
     EXPECT_DOUBLE_EQ(d->dock->barWidth(), 1085);
     // "--dock" is no diagnostic command: the rest of the start happens as usual.

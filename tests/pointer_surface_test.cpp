@@ -52,9 +52,11 @@ TEST(PointerSurfaces, EveryChangeCountsAlsoToTheSameOrToNone) {
   EXPECT_EQ(d->surfaceGeneration, before + 4);
   EXPECT_EQ(d->surface, kSurfaceLive);
   EXPECT_DOUBLE_EQ(d->surfaceShownTime, shown);
-  // Presented, dismissed and presented again: one program bar up.
-  std::vector<std::string> changes(p.transcript().lines().begin() + lines,
-                                   p.transcript().lines().end());
+  // Presented, dismissed and presented again: one program bar up (the lines naming the
+  // bar's owner aside).
+  std::vector<std::string> changes;
+  for (auto it = p.transcript().lines().begin() + lines; it != p.transcript().lines().end(); ++it)
+    if (it->find("bar owner: ") == std::string::npos) changes.push_back(*it);
   ASSERT_EQ(changes.size(), 3u);
   EXPECT_NE(changes[0].find("Mirelo presented bar “cursor”"), std::string::npos);
   EXPECT_NE(changes[1].find("Mirelo dismissed bar “cursor”"), std::string::npos);

@@ -342,9 +342,12 @@ TEST(ButtonCentreInList, TheCentreOfTheItemUnderAPointInTheListUnderIt) {
 TEST(ButtonCentreInList, ALongListCostsAFewReadsWhereAShortOneIsReadItemByItem) {
   std::map<int, std::uint64_t> reads;
   for (int items : {40, 41, 100000}) {
-    Rig rig(R"({"bar": {"mode": "app"}, "apps": [{"name": "M", "modalPresented": true,
+    // Nothing else reads the machine's accessibility meanwhile: the program does nothing.
+    Rig rig(testing_support::RigOptions{
+        .world = R"({"bar": {"mode": "app"}, "apps": [{"name": "M", "modalPresented": true,
         "modalBar": {"children": [)" +
-            GapList(items) + "]}}]}");
+                 GapList(items) + "]}}]}",
+        .program = testing_support::QuietProgram});
     const ProcessID pid = rig.world().appByName("M")->pid;
     rig.onMain([&] {
       const auto before = rig.world().accessibilityRequests;

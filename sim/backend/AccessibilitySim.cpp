@@ -101,7 +101,8 @@ std::vector<ElementPtr> TopLevelElements(const sim::SimApp& app) {
     return out;
   }
   if (app.modalBar && app.modalPresented) out.push_back(app.modalBar);
-  if (app.bar && w.bar.baseApp().get() == &app) out.push_back(app.bar);
+  if (w.bar.baseApp().get() == &app)
+    if (auto root = w.bar.baseRoot()) out.push_back(root);
   for (const auto& t : app.trayItems)
     out.push_back(t);
   return out;
@@ -325,6 +326,7 @@ AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::strin
     n.value = n.value > 0.5 ? 0 : 1;
     n.hasValue = true;
   }
+  w.elementFired(app, n);
   // A button of an application's tray item brings its bar up.
   for (const auto& tray : app->trayItems) {
     bool inTray = false;

@@ -42,6 +42,7 @@ struct Cooperation : Timed {
   std::string app;
   std::vector<std::pair<double, double>> ranges;
   double answerAfter = 0;
+  bool yields = false;
 };
 
 // An action on a running application, by name; a line in the transcript when it is
@@ -202,7 +203,7 @@ std::vector<ScriptAction> AppActions() {
             run.world.postDistributed(n.name, n.object, n.from);
           }),
       MakeAction(
-          "cooperate", {"holdOver", "answerAfter"},
+          "cooperate", {"holdOver", "answerAfter", "yieldsWhileOperating"},
           [](StepReader& r) {
             Cooperation c;
             c.app = r.value().nonEmptyString();
@@ -216,10 +217,12 @@ std::vector<ScriptAction> AppActions() {
               }
             }
             c.answerAfter = r.step().seconds("answerAfter", 0.005);
+            c.yields = r.step().boolean("yieldsWhileOperating", false);
             return c;
           },
           [](ScriptRun& run, const Cooperation& c, std::size_t) {
             run.world.answerPointerPosts(c.app, c.ranges, c.answerAfter);
+            if (c.yields) run.world.yieldWhileOperating(c.app, c.answerAfter);
           }),
   };
 }

@@ -393,7 +393,10 @@ AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
                                    "quitsAfter",
                                    "asksToSave",
                                    "icon",
-                                   "iconColor"};
+                                   "iconColor",
+                                   "presentAt",
+                                   "dismissAt",
+                                   "repeatEvery"};
   if (running)
     for (const char* k : {"hidden", "frontmost", "modalPresented"})
       keys.push_back(k);
@@ -446,6 +449,20 @@ AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
   }
   if (n.has("accessibilityChildren"))
     app.accessibilityChildren = ReadBar(n["accessibilityChildren"], CGRect(0, 0, w, h), names);
+  // Its own timers for its modal bar.
+  for (const char* key : {"presentAt", "dismissAt"}) {
+    if (!n.has(key)) continue;
+    if (!app.modalBar) n[key].fail("the application has no modalBar to present or dismiss");
+    Node times = n[key];
+    auto& out = std::string(key) == "presentAt" ? app.presentAt : app.dismissAt;
+    for (std::size_t i = 0; i < times.size(); ++i)
+      out.push_back(times[i].seconds());
+  }
+  if (n.has("repeatEvery")) {
+    app.repeatEvery = n["repeatEvery"].positive();
+    if (app.presentAt.empty() && app.dismissAt.empty())
+      n["repeatEvery"].fail("nothing to repeat: give presentAt or dismissAt");
+  }
 
   if (n.has("windows")) {
     Node list = n["windows"];
@@ -486,7 +503,7 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
   Node root(document, file);
   root.expectObject({"description", "screens", "pointer", "bar", "trusted", "costs", "capture",
                      "loginItem", "preferences", "defaults", "environment", "apps", "installedApps",
-                     "dock", "links"});
+                     "dock", "links", "inputMethod"});
   WorldSpec entry;
   entry.file = file;
   if (root.has("description")) root["description"].string();
@@ -645,6 +662,16 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
     Node d = root["defaults"];
     if (!d.isObject()) d.fail("expected an object of keys and values");
     entry.defaults = ReadDict(d);
+  }
+  if (root.has("inputMethod")) {
+    Node im = root["inputMethod"];
+    im.expectObject({"name", "candidates", "toggleDescription", "open"});
+    InputMethod method;
+    method.name = im.string("name", "Pinyin");
+    if (im.has("candidates")) method.candidates = im["candidates"].strings();
+    method.toggleDescription = im.string("toggleDescription", method.toggleDescription);
+    method.open = im.boolean("open", false);
+    entry.inputMethod = method;
   }
   if (root.has("environment")) {
     Node env = root["environment"];
@@ -830,6 +857,11 @@ void ApplyWorld(const WorldSpec& entry, Machine& machine) {
   w.rebuildControlStrip();
   for (std::size_t i = 0; i < entry.apps.size(); ++i)
     if (entry.apps[i].app.modalPresented) w.bar.presentAppBar(running[i]);
+  for (const auto& app : running)
+    w.startAppTimers(app);
+  w.inputMethod = entry.inputMethod;
+  w.layoutCandidateBar();
+  w.bar.takeOwner();
   if (entry.barAsleep) w.bar.sleep();
 }
 

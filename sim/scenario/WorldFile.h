@@ -51,9 +51,10 @@ struct WorldSpec {
   std::map<std::string, PlistDict> preferences;  // "${HOME}" not yet replaced
   PlistDict defaults;                            // the program's stored user defaults
   std::map<std::string, std::string> environment;
-  std::vector<AppSpec> apps;       // running, in launch order
-  std::vector<AppSpec> installed;  // installed, not running
-  std::optional<DockSpec> dock;    // none: the machine has no system Dock
+  std::vector<AppSpec> apps;               // running, in launch order
+  std::vector<AppSpec> installed;          // installed, not running
+  std::optional<DockSpec> dock;            // none: the machine has no system Dock
+  std::optional<InputMethod> inputMethod;  // none: typing composes nothing
   // Symbolic links to make: link path and target, as written.
   std::vector<std::pair<std::string, std::string>> links;
 

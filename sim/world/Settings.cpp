@@ -49,6 +49,8 @@ void World::applyPresentationMode() {
   auto mode = CFPreferencesValue(kTouchBarAgent, kPresentationModeKey);
   bar.mode = ParsePresentationMode(mode && mode->string() ? *mode->string() : "");
   rebuildControlStrip();
+  layoutCandidateBar();
+  bar.noteOwner();
 }
 
 void World::restartControlStrip() {

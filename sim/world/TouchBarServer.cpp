@@ -114,8 +114,43 @@ SimAppPtr TouchBarServer::baseApp() const {
   if (mode != PresentationMode::App && mode != PresentationMode::AppWithControlStrip)
     return nullptr;
   auto app = world_.frontmost;
-  if (!app || app->terminated || !app->bar) return nullptr;
+  if (!app || app->terminated || (!app->bar && !world_.composingIn(app))) return nullptr;
   return app;
+}
+
+ElementPtr TouchBarServer::baseRoot() const {
+  auto app = baseApp();
+  if (!app) return nullptr;
+  // While it composes, the input method's candidate bar stands in for its own.
+  if (world_.composingIn(app)) return world_.inputMethod->bar;
+  return app->bar;
+}
+
+std::string TouchBarServer::ownerLabel() const {
+  if (!rows_.empty()) return "Mirelo (function row)";
+  std::string base;
+  if (fnHeld || mode == PresentationMode::FunctionKeys) {
+    base = "F1 to F12";
+  } else if (mode == PresentationMode::FullControlStrip) {
+    base = "the Control Strip";
+  } else if (auto app = baseApp()) {
+    // The Control Strip at its side goes without saying.
+    base = app->name;
+    if (world_.composingIn(app)) base += " (" + world_.inputMethod->name + " candidates)";
+  } else {
+    base = baseShowsControlStrip() ? "the Control Strip" : "nothing";
+  }
+  if (modal_.empty()) return base;
+  const ModalBar& front = modal_.back();
+  if (front.isProgram()) return "Mirelo (bar " + BarName(front.bar) + "), over " + base;
+  return front.app->name + ", over the whole bar";
+}
+
+void TouchBarServer::noteOwner() {
+  const std::string owner = ownerLabel();
+  if (owner == owner_) return;
+  owner_ = owner;
+  world_.transcript.add("bar owner: " + owner);
 }
 
 // ---- presentation
@@ -204,6 +239,7 @@ void TouchBarServer::presentProgramBar(const std::shared_ptr<NSTouchBar>& bar,
   world_.transcript.add("Mirelo presented bar " + BarName(bar) +
                         (again ? " again (to the front)" : "") + " at placement " +
                         std::to_string(placement));
+  noteOwner();
   if (observer) observer("presented");
 }
 
@@ -212,6 +248,7 @@ void TouchBarServer::dismissProgramBar(const std::shared_ptr<NSTouchBar>& bar) {
     if (it->bar == bar) {
       modal_.erase(it);
       world_.transcript.add("Mirelo dismissed bar " + BarName(bar));
+      noteOwner();
       if (observer) observer("dismissed");
       return;
     }
@@ -229,6 +266,7 @@ void TouchBarServer::presentAppBar(const SimAppPtr& app) {
   app->modalPresented = true;
   modal_.push_back(entry);
   world_.transcript.add(app->name + " presented its bar over the whole bar");
+  noteOwner();
   if (observer) observer("app presented");
 }
 
@@ -238,6 +276,7 @@ void TouchBarServer::dismissAppBar(const SimAppPtr& app) {
       modal_.erase(it);
       app->modalPresented = false;
       world_.transcript.add(app->name + " dismissed its bar");
+      noteOwner();
       if (observer) observer("app dismissed");
       return;
     }
@@ -258,6 +297,7 @@ void TouchBarServer::activateRow(const NSFunctionRow* row,
   }
   rows_.push_back(entry);
   world_.transcript.add("Mirelo activated a function row");
+  noteOwner();
   if (observer) observer("row activated");
 }
 
@@ -266,6 +306,7 @@ void TouchBarServer::deactivateRow(const NSFunctionRow* row) {
     if (it->row == row) {
       rows_.erase(it);
       world_.transcript.add("Mirelo deactivated a function row");
+      noteOwner();
       if (observer) observer("row deactivated");
       return;
     }
@@ -364,13 +405,16 @@ std::vector<BarLayer> TouchBarServer::stack() const {
       BarLayer& app =
           add(BarLayer::Kind::AppBar, withStrip ? CGRect(0, 0, cs.minX(), size.height) : whole);
       app.app = baseApp();
-      app.root = app.app ? app.app->bar : nullptr;
+      app.root = baseRoot();
       if (withStrip) strip(cs);
       break;
     }
   }
   if (fnHeld) add(BarLayer::Kind::FunctionKeys, whole);
-  for (const auto& m : modal_) {
+  // Of the system-modal bars only the front-most shows: those behind it wait their turn,
+  // and through a clear one the base layout shows.
+  if (!modal_.empty()) {
+    const ModalBar& m = modal_.back();
     if (m.isProgram()) {
       BarLayer& l = add(BarLayer::Kind::ProgramWindow, whole);
       l.window = m.window;
@@ -677,6 +721,7 @@ void TouchBarServer::fingerUp(Finger& f) {
     e.hasValue = true;
   }
   world_.transcript.add(t.app->name + ": " + Quote(e.title.empty() ? e.name : e.title) + " fired");
+  world_.elementFired(t.app, e);
 }
 
 // ---- lists after a stroke, and their glide

@@ -252,6 +252,7 @@ SimAppPtr World::launch(SimAppPtr app, bool makeActive) {
   workspaceNotification(NSWorkspaceDidLaunchApplicationNotification, app);
   runningListChanged();
   if (makeActive && app->policy == NSApplicationActivationPolicy::Regular) activate(app);
+  startAppTimers(app);
   return app;
 }
 
@@ -273,6 +274,7 @@ void World::quit(const SimAppPtr& app) {
   }
   rebuildControlStrip();
   dock.rebuild();
+  bar.noteOwner();
   workspaceNotification(NSWorkspaceDidTerminateApplicationNotification, app);
   runningListChanged();
 }
@@ -282,6 +284,7 @@ void World::activate(const SimAppPtr& app) {
   app->hidden = false;
   frontmost = app;
   transcript.add(app->name + " is frontmost");
+  bar.noteOwner();
   workspaceNotification(NSWorkspaceDidActivateApplicationNotification, app);
 }
 
@@ -290,6 +293,7 @@ void World::hide(const SimAppPtr& app) {
   app->hidden = true;
   transcript.add("hid " + app->name);
   if (frontmost == app) frontmost = nullptr;
+  bar.noteOwner();
   workspaceNotification(NSWorkspaceDidHideApplicationNotification, app);
 }
 
@@ -641,6 +645,7 @@ void World::keyDown(std::uint16_t keyCode, std::uint64_t modifiers) {
                 static_cast<unsigned long long>(modifiers));
   transcript.add(buf);
   if (bar.asleep) bar.wake();
+  inputMethodKey(keyCode, modifiers);
   startUserScreenshot(keyCode, modifiers);
   auto e = std::make_shared<NSEvent>();
   e->type = NSEventType::KeyDown;
@@ -668,6 +673,7 @@ void World::setModifiers(std::uint64_t modifiers) {
   if (fn != static_cast<bool>(old & NSEventModifierFlagFunction)) {
     bar.fnHeld = fn;
     transcript.add(fn ? "Fn held: the bar shows F1 to F12" : "Fn released");
+    bar.noteOwner();
   }
   if (bar.asleep && modifiers != old) bar.wake();
   auto e = std::make_shared<NSEvent>();
@@ -780,6 +786,27 @@ void World::answerPointerPosts(const std::string& app,
     std::string answer = over ? "1" : "0";
     kernel.atMain(kernel.now() + SecondsToNanos(answerAfter),
                   [this, app, answer] { postDistributed("local.mirelo.hold", answer, app); });
+  });
+}
+
+void World::yieldWhileOperating(const std::string& name, double answerAfter) {
+  transcript.add(name + " takes its bar down while Mirelo says the bar is operated");
+  auto yielded = std::make_shared<bool>(false);
+  programPostListeners_.push_back([this, name, answerAfter, yielded](const std::string& note,
+                                                                     const std::string& object) {
+    if (note != "local.mirelo.operating") return;
+    const bool operating = object == "1";
+    kernel.atWorld(kernel.now() + SecondsToNanos(answerAfter), [this, name, operating, yielded] {
+      auto app = appByName(name);
+      if (!app || !app->modalBar) return;
+      if (operating && app->modalPresented) {
+        *yielded = true;
+        bar.dismissAppBar(app);
+      } else if (!operating && *yielded) {
+        *yielded = false;
+        bar.presentAppBar(app);
+      }
+    });
   });
 }
 

@@ -122,6 +122,12 @@ struct SimApp {
   // A bar it presents system-modal over everything (full width), while presented.
   ElementPtr modalBar;
   bool modalPresented = false;
+  // Its own timers, in seconds after it starts running: it presents its modal bar
+  // (bringing it to the front again when it is up) at each of `presentAt` and takes it
+  // down at each of `dismissAt`; with `repeatEvery` above 0 each time comes again
+  // that often.
+  std::vector<double> presentAt, dismissAt;
+  double repeatEvery = 0;
   // Its items in the Control Strip tray; a tap on one brings its modal bar up.
   std::vector<ElementPtr> trayItems;
   // What its application element answers for "AXChildren" (the system Dock's list).
@@ -329,6 +335,17 @@ class TouchBarServer : public BarSettings {
   TouchTarget targetAt(double x) const;
   // The application whose bar the base layout shows (the frontmost), if any.
   SimAppPtr baseApp() const;
+  // What the base layout shows of it: its bar, or the input method's candidate bar
+  // while it composes.
+  ElementPtr baseRoot() const;
+  // Who owns the bar now, as the transcript says it: the front-most system-modal bar
+  // or function row, else the base layout ("Notes", "the Control Strip", "F1 to F12").
+  std::string ownerLabel() const;
+  // After a change of what shows: a transcript line "bar owner: ..." when the owner
+  // changed.
+  void noteOwner();
+  // The owner as the machine starts, taken without a line: only changes are told.
+  void takeOwner() { owner_ = ownerLabel(); }
 
   // What shows now, as the compositor draws it.
   BarScene scene() const;
@@ -359,6 +376,7 @@ class TouchBarServer : public BarSettings {
   std::vector<ModalBar> modal_;
   std::vector<ActiveRow> rows_;
   std::map<std::uint64_t, Finger> fingers_;
+  std::string owner_;  // the owner last written to the transcript
 };
 
 // The pointer, buttons and keys (the cursor as the program sets it is its process's).
@@ -395,6 +413,24 @@ struct SimProcess {
   std::function<void(SimProcess&)> onExit;  // what the tool does when it finishes normally
 };
 using SimProcessPtr = std::shared_ptr<SimProcess>;
+
+// An input method. While the frontmost application composes text (from a letter typed
+// without Command or Control), its bar is the input method's candidate bar: a
+// disclosure triangle that folds and opens it (`toggleDescription` is its
+// description), the letters typed, and, while it is open, the candidates. Space or
+// return commits the first candidate, escape cancels, a candidate pressed (by a finger
+// or through accessibility) is committed; the composition also ends when another
+// application comes to the front.
+struct InputMethod {
+  std::string name;
+  std::vector<std::string> candidates;
+  std::string toggleDescription = "Candidates";
+  bool open = false;  // the candidate strip is open when composing begins
+  // Made and laid out by the world.
+  ElementPtr bar, toggle, composedText;
+  SimAppPtr composingIn;  // none: nothing is being composed
+  std::string composed;   // the letters typed so far
+};
 
 // The platform's object for a simulated application (made once, answers live).
 std::shared_ptr<NSRunningApplication> RunningApplicationFor(const SimAppPtr& app);
@@ -656,6 +692,29 @@ class World {
   // (x0 <= x < x1), "0" otherwise, `answerAfter` seconds later.
   void answerPointerPosts(const std::string& app, std::vector<std::pair<double, double>> ranges,
                           double answerAfter);
+  // An application takes its bar over the whole bar down when the program posts
+  // "local.mirelo.operating" "1" (the user operates the bar, or types) and puts it up
+  // again on "0" if it took it down, `answerAfter` seconds later.
+  void yieldWhileOperating(const std::string& app, double answerAfter);
+
+  // ---- other applications' own doings
+  // Starts an application's own timers (its `presentAt`, `dismissAt`), counted from now.
+  void startAppTimers(const SimAppPtr& app);
+  // An element of an application's bar fired (a finger lifted on it, or it was pressed
+  // through accessibility): the input method's toggle folds or opens the candidate
+  // strip, a candidate is committed.
+  void elementFired(const SimAppPtr& app, const Element& element);
+
+  // ---- the input method
+  std::optional<InputMethod> inputMethod;
+  // The application composes with the input method now.
+  bool composingIn(const SimAppPtr& app) const;
+  // A key went down: letters compose, space and return commit, escape cancels.
+  void inputMethodKey(std::uint16_t keyCode, std::uint64_t modifiers);
+  // Lays the candidate bar out for the bar's size and mode, its strip open or folded.
+  void layoutCandidateBar();
+  // The composition ends, with a candidate committed or (none) cancelled.
+  void endComposition(const std::optional<std::string>& committed);
 
   // ---- pictures and notes
   // What the bar shows now, and its picture (none before the bar has appeared).

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "platform/Notifications.h"
 #include "platform/Screens.h"
 #include "platform/TouchBar.h"
+#include "platform/Workspace.h"
 #include "pointer/IntakeState.h"
 #include "pointer/SurfaceState.h"
 #include "pointer/TouchState.h"
@@ -133,29 +135,53 @@ class AppDelegate : public NSApplicationDelegate,
   void showCursorWhileScrolling();
   void endScroll();
 
-  // ---- bar arbitration (arbitration/)
+  // ---- bar apps and roles (arbitration/)
   void scanForBarApps();
   void checkRoles();
   void menuNeedsUpdate(NSMenu& menu) override;
-  void arrangeBars();
-  void barsForOperating();
-  void dockChanged();
-  bool dockInFront();
-  bool upAmongInfoApps();
+  void chooseRole(NSMenuItem* sender);
+  // The end of the role tick, on the main queue: the role holders as inspected, with
+  // their roles, become the operate and info apps.
+  void rolesInspected(std::vector<BarApp> apps, const std::vector<std::string>& roles);
+
+  // ---- arrangement and shield (arbitration/)
+  bool isOperating();
+  std::vector<BarApp> upAmong(const std::vector<BarApp>& apps);
   bool onlyInfoBarsUp();
+  void showShield();
+  void makeShieldTransparent();
+  void hideShield();
+  void raiseApps(const std::vector<BarApp>& apps);
+  void setDockWanted(bool wanted);
+  bool dockInFront();
+  void raiseDock();
+  void dockChanged();
+  void arrangeBars();
+  void checkShieldOnTopOf(const std::vector<BarApp>& apps);
+  void barsForOperating();
+
+  // ---- notifications and remembered covers (arbitration/)
   void postOperating(bool operating);
   void postPointer(bool force);
   void postPointerGone();
   void probeInfoBar();
+  void decideAfterProbe();
   void holdChanged(const NSNotification& notification);
+  std::optional<std::string> operateSignature();
+  void rememberOperateCoverOf(const NSRunningApplication& app);
+  void showRememberedCover();
+
+  // ---- typing candidates and finger operation (arbitration/)
+  bool showsCandidates();
   bool isTyping();
   void keyPressed(const NSEvent& event);
+  void typingMayHaveChanged();
   void toggleCandidates(NSMenuItem* sender);
+  void openCandidateBar();
   void pressElementAtBarX(double x);
   void fingerOnShieldAt(double x);
   void beginFingerOperation();
   void endFingerOperation();
-  void hideShield();
 
   // ---- diagnostics (diagnostics/)
   void runDebugCommand(const std::vector<std::string>& arguments);

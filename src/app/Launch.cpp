@@ -120,7 +120,8 @@ void AppDelegate::makeLiveAndCoverSurfaces() {
 }
 
 // With no arguments the Dock host starts and may prompt; with arguments it starts only
-// for "--dock", and is wanted either way.
+// for "--dock", and is wanted either way. Only a run with "--dock" has the Dock on, for
+// the arrangement of the bars to show it.
 void AppDelegate::makeDockHost(const std::vector<std::string>& arguments) {
   const bool noArguments = arguments.size() < 2;
   dock = std::make_shared<DockHost>();
@@ -129,7 +130,8 @@ void AppDelegate::makeDockHost(const std::vector<std::string>& arguments) {
   if (noArguments) {
     dock->start();
   } else {
-    if (std::find(arguments.begin(), arguments.end(), "--dock") != arguments.end()) dock->start();
+    dock->requested = std::find(arguments.begin(), arguments.end(), "--dock") != arguments.end();
+    if (dock->requested) dock->start();
     dock->setWanted(true);
   }
   auto weak = weakSelf();

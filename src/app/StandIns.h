@@ -13,15 +13,10 @@ struct StandIn {
 };
 
 inline constexpr std::array kStandIns = {
-    StandIn{"src/barreading", "Pending.cpp",
-            "no fitting of other applications' bars: a cover keeps the rough frames read from "
-            "its picture"},
-    StandIn{"src/arbitration", "Pending.cpp",
-            "no bar apps or roles, no arrangement of the bars or shield, no pointer handshake "
-            "with cooperating applications, no typing candidates, no finger operation"},
     StandIn{"src/dock/host", "DockHost.h",
-            "the Dock shows only in a run started with \"--dock\" (nothing else wants it yet), "
-            "with its settings' defaults; the pointer does not reach it; no settings window, no "
-            "Dock menu or setup offers"},
+            "the Dock starts only in a run started with \"--dock\", with its settings' "
+            "defaults but for its show mode; it never counts as in front and is not brought to "
+            "the front; the pointer does not reach it; no settings window, no Dock menu or setup "
+            "offers"},
     StandIn{"src/diagnostics", "Pending.cpp", "no diagnostic commands: every run is a regular one"},
 };

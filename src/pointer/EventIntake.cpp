@@ -184,7 +184,7 @@ void AppDelegate::enterBarAtX(double x) {
       typingHover = true;
       postOperating(true);
       Log("onto the bar while typing: keeping the regular bar");
-    } else if (enabled && upAmongInfoApps()) {
+    } else if (enabled && !upAmong(infoApps).empty()) {
       probeInfoBar();
     } else {
       barsForOperating();

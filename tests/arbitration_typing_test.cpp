@@ -1,0 +1,197 @@
+// Typing and the input method's candidates, presses through accessibility in place of
+// touches on the shield, and finger operation.
+#include <gtest/gtest.h>
+
+#include "dock/host/DockHost.h"
+#include "platform/UserDefaults.h"
+#include "support/BarApps.h"
+
+using bar_apps::kRoles;
+using bar_apps::kTunes;
+using bar_apps::LogTimes;
+using testing_support::Rig;
+using testing_support::RigOptions;
+using testing_support::WorldWith;
+
+namespace {
+
+const std::string kShows = R"({"defaults": {"ShowCandidatesWhileTyping": true}})";
+
+// Editor in front whose bar also holds a disclosure triangle (title and description
+// given), folded or open, at 200 ... 230.
+std::string WithTriangle(const std::string& title, const std::string& description, bool open) {
+  return WorldWith(
+      bar_apps::World(""),
+      R"({"apps": [{"name": "Editor", "bundleID": "com.example.editor", "frontmost": true,
+          "bar": {"children": [{"name": "save", "title": "Save", "frame": [8, 72]},
+            {"name": "group", "kind": "group", "frame": [180, 100], "children": [
+              {"name": "toggle", "kind": "disclosureTriangle", "frame": [200, 30], "title": ")" +
+          title + R"(", "description": ")" + description + R"(", "value": )" +
+          (open ? "true" : "false") + R"(}]}]}}],
+          "defaults": {"ShowCandidatesWhileTyping": true}})");
+}
+
+// Tunes' bar covered by the shield over Editor.
+struct ShieldRig : Rig {
+  explicit ShieldRig(const std::string& more = kShows)
+      : Rig(RigOptions{
+            .world = bar_apps::World(WorldWith(kTunes, R"({"presentAt": [0.2]})"), kRoles, more),
+            .settle = 2.5}) {}
+};
+
+}  // namespace
+
+TEST(Typing, KeysCountAsTypingUnlessCommandOrControlIsHeld) {
+  struct Case {
+    const char* modifiers;
+    bool counts;
+  };
+  for (const Case& c : {Case{"[]", true}, Case{R"(["shift"])", true}, Case{R"(["option"])", true},
+                        Case{R"(["command"])", false}, Case{R"(["control"])", false},
+                        Case{R"(["command", "shift"])", false}}) {
+    SCOPED_TRACE(c.modifiers);
+    Rig rig(bar_apps::World("", "{}", kShows));
+    rig.step(R"({"key": "a", "modifiers": )" + std::string(c.modifiers) + "}");
+    EXPECT_EQ(rig.delegate()->isTyping(), c.counts);
+    EXPECT_EQ(rig.logHas("typing: keeping the regular bar with the candidates"), c.counts);
+  }
+}
+
+TEST(Typing, WithoutTheSettingKeysAreNoTyping) {
+  Rig rig(bar_apps::World(""));
+  rig.step(R"({"key": "a"})", 0.5);
+  EXPECT_FALSE(rig.delegate()->isTyping());
+  EXPECT_EQ(rig.delegate()->lastTyping, 0);
+  EXPECT_FALSE(rig.logHas("typing"));
+}
+
+TEST(Typing, TypingEndsFourSecondsAfterTheLastKeyAtTheNextRoleTick) {
+  Rig rig(bar_apps::World("", "{}", kShows));
+  rig.step(R"({"key": "a"})");
+  const double typed = rig.now();
+  rig.runFor(6);
+  auto over = LogTimes(rig, "typing over");
+  ASSERT_EQ(over.size(), 1u);
+  EXPECT_GE(over[0], typed + 4);
+  EXPECT_LE(over[0], typed + 5.01);
+}
+
+TEST(Typing, TurningTheSettingOffEndsTypingAtOnce) {
+  Rig rig(bar_apps::World("", "{}", kShows));
+  rig.step(R"({"key": "a"})");
+  ASSERT_TRUE(rig.delegate()->isTyping());
+  rig.step(R"({"menu": ["打字时显示输入法候选"]})");
+  EXPECT_TRUE(rig.logHas("typing over"));
+  EXPECT_EQ(rig.delegate()->lastTyping, 0);
+  EXPECT_FALSE(NSUserDefaults::standardUserDefaults().boolForKey("ShowCandidatesWhileTyping"));
+  EXPECT_TRUE(rig.transcriptHas("“打字时显示输入法候选” ✓"));
+  rig.step(R"({"menu": ["打字时显示输入法候选"]})");
+  EXPECT_TRUE(NSUserDefaults::standardUserDefaults().boolForKey("ShowCandidatesWhileTyping"));
+}
+
+TEST(Typing, AFoldedCandidateStripIsOpenedOnceAnOpenOneIsLeftAlone) {
+  struct Case {
+    const char* title;
+    const char* description;
+    bool open;
+    bool pressed;
+  };
+  for (const Case& c :
+       {Case{"", "Show Candidates", false, true}, Case{"候选", "", false, true},
+        Case{"", "Show Candidates", true, false},
+        // The marker words are compared case by case.
+        Case{"", "show candidates", false, false}, Case{"More", "Options", false, false}}) {
+    SCOPED_TRACE(std::string(c.title) + "/" + c.description);
+    Rig rig(WithTriangle(c.title, c.description, c.open));
+    rig.step(R"({"key": "a"})", 0.2);
+    EXPECT_EQ(rig.logHas("opened the candidate bar of Editor"), c.pressed);
+    EXPECT_EQ(rig.element("toggle").value > 0.5, c.open || c.pressed);
+  }
+}
+
+TEST(Typing, TheCandidateStripIsLookedForAtMostEveryHalfSecond) {
+  Rig rig(WithTriangle("", "Candidates", false));
+  rig.step(R"({"key": "a"})", 0.1);
+  ASSERT_EQ(rig.logLinesWith("opened the candidate bar").size(), 1u);
+  // Folded again by a finger; a key 0.3 s after the first does not look.
+  rig.step(R"({"tap": 215})", 0.1);
+  ASSERT_LT(rig.element("toggle").value, 0.5);
+  rig.step(R"({"key": "b"})", 0.1);
+  EXPECT_EQ(rig.logLinesWith("opened the candidate bar").size(), 1u);
+  rig.runFor(0.3);
+  rig.step(R"({"key": "c"})", 0.1);
+  EXPECT_EQ(rig.logLinesWith("opened the candidate bar").size(), 2u);
+}
+
+TEST(Typing, AFingerOnTheShieldPressesWhatLiesUnderItThroughAccessibility) {
+  struct Case {
+    double x;
+    const char* log;
+    const char* transcript;
+  };
+  for (const Case& c : {Case{40, "pressed “Save” at x=40 through accessibility (0)",
+                             "Editor: “Save” pressed through accessibility"},
+                        // Past Editor's bar, the Control Strip's buttons.
+                        Case{1050, "pressed “siri” at x=1050 through accessibility (0)",
+                             "ControlStrip: “siri” pressed through accessibility"},
+                        Case{400, "nothing to press at x=400", nullptr}}) {
+    SCOPED_TRACE(c.x);
+    ShieldRig rig;
+    ASSERT_TRUE(rig.delegate()->shieldUp);
+    rig.step(R"({"tap": )" + std::to_string(c.x) + "}", 0.2);
+    EXPECT_TRUE(rig.transcriptHas("finger 1 down at x=" + std::to_string(static_cast<int>(c.x)) +
+                                  ".0 on Mirelo bar “shield”"));
+    EXPECT_TRUE(rig.logHas(c.log));
+    if (c.transcript) {
+      EXPECT_TRUE(rig.transcriptHas(c.transcript));
+    }
+  }
+}
+
+TEST(Typing, AClickOnTheBarWhileTypingUnderTheShieldIsAPressNotATouch) {
+  ShieldRig rig;
+  rig.step(R"({"key": "a"})");
+  rig.enterAt(40);
+  rig.runFor(0.3);
+  ASSERT_TRUE(rig.delegate()->typingHover);
+  EXPECT_TRUE(rig.logHas("onto the bar while typing: keeping the regular bar"));
+  rig.step(R"({"click": "left"})", 0.3);
+  EXPECT_TRUE(rig.logHas("pressed “Save” at x=40 through accessibility (0)"));
+  EXPECT_TRUE(rig.posted().empty());
+}
+
+TEST(FingerOperation, ATapOnTheDocksTrayOperatesTheBarsForAMinute) {
+  ShieldRig rig;
+  auto d = rig.delegate();
+  ASSERT_TRUE(d->shieldUp);
+  d->dock->setEnabledForTest(true);
+  rig.onMain([&] { d->dock->onTrayTapped(); });
+  const double began = rig.now();
+  EXPECT_TRUE(d->isOperating());
+  EXPECT_FALSE(d->shieldUp);
+  EXPECT_TRUE(d->dock->isWanted());
+  EXPECT_EQ(d->postedOperating, true);
+  rig.runFor(30);
+  EXPECT_TRUE(d->isOperating());
+  EXPECT_FALSE(d->shieldUp) << "the operate bars stay up";
+  rig.runFor(31.1);
+  auto over = LogTimes(rig, "finger operation over");
+  ASSERT_EQ(over.size(), 1u);
+  EXPECT_GE(over[0], began + 60);
+  EXPECT_LE(over[0], began + 61.01);
+  EXPECT_FALSE(d->isOperating());
+  EXPECT_TRUE(d->shieldUp) << "idle again: Tunes goes under the shield";
+}
+
+TEST(FingerOperation, TheMouseMovingMoreThanTwoSecondsInEndsIt) {
+  ShieldRig rig;
+  auto d = rig.delegate();
+  rig.onMain([&] { d->dock->onTrayTapped(); });
+  rig.runFor(1);
+  rig.step(R"({"move": [5, 0]})");
+  EXPECT_NE(d->fingerOperateUntil, 0) << "too soon to end it";
+  rig.runFor(1.1);
+  rig.step(R"({"move": [5, 0]})");
+  EXPECT_EQ(d->fingerOperateUntil, 0);
+  EXPECT_TRUE(rig.logHas("finger operation over"));
+}
