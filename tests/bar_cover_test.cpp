@@ -7,6 +7,7 @@
 
 #include "barreading/BarPicture.h"
 #include "barreading/Verification.h"
+#include "platform/Dispatch.h"
 #include "pointer/CursorView.h"
 #include "support/Rig.h"
 
@@ -247,6 +248,52 @@ TEST(BarCover, AfterATouchTheCoverWaitsUntilTheBarStopsAnimating) {
   EXPECT_GT(d->surfaceShownTime - 788950800.0, fired + 1);
   // The picture shown is the button at rest: no band across it.
   EXPECT_EQ(BandPixels(*d->coverSnapshot, 100, 180), 0);
+}
+
+// Two captures asked for at once (by two background jobs) take turns, so that a touch
+// stops the one that runs and the other never starts under the finger.
+TEST(BarCapture, CapturesTakeTurnsAndATouchStopsThemBoth) {
+  for (bool touch : {false, true}) {
+    SCOPED_TRACE(touch ? "a press during the first" : "no touch");
+    Rig p(
+        testing_support::WorldWith(testing_support::kDemoWorld, R"({"costs": {"capture": 0.3}})"));
+    p.enterAt(170);
+    const std::size_t before = p.world().captureRuns.size();
+    std::shared_ptr<NSBitmapImageRep> first, second;
+    bool firstDone = false, secondDone = false;
+    p.onMain([&] {
+      DispatchGlobalAsync(DispatchQoS::UserInitiated, [&] {
+        first = CaptureBar();
+        firstDone = true;
+      });
+      DispatchGlobalAsync(DispatchQoS::UserInitiated, [&] {
+        second = CaptureBar();
+        secondDone = true;
+      });
+    });
+    if (touch) {
+      p.runFor(0.05);
+      p.button(true, 0.2);  // the finger goes down 60 ms after the press
+      p.button(false);
+    }
+    p.runFor(1);
+    ASSERT_TRUE(firstDone && secondDone);
+    const auto& runs = p.world().captureRuns;
+    ASSERT_GE(runs.size(), before + 1);
+    if (touch) {
+      EXPECT_FALSE(first);
+      EXPECT_FALSE(second);
+      EXPECT_EQ(runs.size(), before + 1) << "the waiting capture did not start";
+      EXPECT_FALSE(runs[before].picture);
+    } else {
+      EXPECT_TRUE(first);
+      EXPECT_TRUE(second);
+      ASSERT_EQ(runs.size(), before + 2);
+      EXPECT_GE(runs[before + 1].started, runs[before].ended);
+    }
+    for (std::size_t i = before; i < runs.size(); ++i)
+      EXPECT_FALSE(runs[i].underPostedFinger) << i;
+  }
 }
 
 }  // namespace

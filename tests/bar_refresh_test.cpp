@@ -224,7 +224,7 @@ TEST(BarRefresh, TheTickPutsAWanderedCursorBack) {
   p.onMain([&] { p.world().movePointer(0, -50); });
   ASSERT_TRUE(p.delegate()->cursorWandered);
   p.runFor(1.1);
-  EXPECT_DOUBLE_EQ(p.world().input.location.y, 50) << "the wheel is still in use";
+  EXPECT_DOUBLE_EQ(p.world().input.location.y, 51) << "the wheel is still in use";
   p.runFor(0.3);
   EXPECT_DOUBLE_EQ(p.world().input.location.y, 1);
 }

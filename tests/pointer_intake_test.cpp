@@ -126,7 +126,7 @@ TEST(PointerEntering, TheCursorHidesThePanelCoversTheBottomAndThePointerShowsOnT
 TEST(PointerLeaving, TheHeightAtWhichThePointerLeaves) {
   struct Case {
     const char* what;
-    double rise;
+    double y;    // above the bottom of the screen (the pointer's bottom row is 1)
     bool wheel;  // a wheel turn just before
     bool leaves;
     bool wandered;
@@ -137,13 +137,15 @@ TEST(PointerLeaving, TheHeightAtWhichThePointerLeaves) {
       {"80 points up while the wheel is in use", 80, true, false, true},
       {"80.5 points up while the wheel is in use", 80.5, true, true, false},
       {"12 points up while the wheel is in use", 12, true, false, false},
+      {"12.5 points up while the wheel is in use", 12.5, true, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Rig p(kDemoWorld);
     p.enterAt(500);
+    ASSERT_EQ(p.world().input.location.y, 1);
     if (c.wheel) p.onMain([&] { p.world().wheel(0, 2, false); });
-    p.onMain([&] { p.world().movePointer(0, -c.rise); });
+    p.onMain([&] { p.world().movePointer(0, -(c.y - 1)); });
     auto d = p.delegate();
     EXPECT_EQ(!d->inBar, c.leaves);
     EXPECT_EQ(p.logHas("leave bar"), c.leaves);
@@ -173,7 +175,7 @@ TEST(PointerLeaving, AWanderedCursorIsPutBackOnTheBottomRowOnceTheWheelRests) {
 
   // While the wheel is in use, nothing.
   p.onMain([&] { d->returnWanderedCursor(); });
-  EXPECT_DOUBLE_EQ(p.world().input.location.y, 50);
+  EXPECT_DOUBLE_EQ(p.world().input.location.y, 51);
 
   p.runFor(1.3);
   p.onMain([&] { d->returnWanderedCursor(); });
@@ -275,6 +277,69 @@ TEST(PointerLeaving, LeavingWhilePressedLiftsTheFingerFirst) {
   EXPECT_EQ(p.posted().size(), 2u);
 }
 
+// A tap in flight keeps the pointer on the bar like a held press: moving up waits for
+// its up, and the touch flags stay set until then.
+TEST(PointerLeaving, MovingUpWithATapInFlightLeavesOnlyAfterItsUp) {
+  Rig p(kDemoWorld);
+  p.enterAt(170);
+  auto d = p.delegate();
+  const double t0 = p.now();
+  // Released at 20 ms, moved up at 30 ms: the tap goes down at 60 ms and up at 120.
+  p.schedule(R"([{"click": "left", "hold": 0.02}, {"at": 0.03, "move": [0, -100]}])");
+  p.runFor(0.1);
+  EXPECT_TRUE(d->inBar);
+  EXPECT_TRUE(d->touchPending);
+  EXPECT_TRUE(gTouchInProgress.load());
+  EXPECT_TRUE(p.panelShown());
+  p.runFor(0.1);
+  auto posted = p.posted();
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_NEAR(posted[0].seconds - t0, 0.06, 1e-6);
+  EXPECT_NEAR(posted[1].seconds - t0, 0.12, 1e-6);
+  EXPECT_TRUE(p.transcript().contains("Demo: “Stop” fired"));
+  EXPECT_TRUE(d->inBar) << "the up came, but the pointer has not moved since";
+  // The next movement up there leaves.
+  p.onMain([&] { p.world().movePointer(0, -1); });
+  ExpectLeft(p);
+}
+
+// A leave that cannot wait for a tap's up (switching "启用" off) drops a tap whose
+// finger has not gone down, and lifts one whose finger is down.
+TEST(PointerLeaving, SwitchingOffWithATapInFlightDropsItOrLiftsItsFinger) {
+  struct Case {
+    const char* what;
+    double off;  // when "启用" is switched off, after the press
+    std::vector<std::int64_t> posted;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"before the tap's down", 0.03, {}, "leaving the bar: 1 tap(s) dropped"},
+      {"while its finger is down",
+       0.09,
+       {kDFRFingerDown, kDFRFingerUp},
+       "leaving the bar: the finger of a tap lifted at x=170"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig p(kDemoWorld);
+    p.enterAt(170);
+    const double t0 = p.now();
+    p.schedule(R"([{"click": "left", "hold": 0.02}, {"at": )" + std::to_string(c.off) +
+               R"(, "menu": ["启用"]}])");
+    p.runFor(0.5);
+    auto posted = p.posted();
+    ASSERT_EQ(posted.size(), c.posted.size());
+    for (std::size_t i = 0; i < posted.size(); ++i)
+      EXPECT_EQ(posted[i].activity, c.posted[i]);
+    if (!posted.empty()) {
+      EXPECT_NEAR(posted.back().seconds - t0, c.off, 1e-6);
+    }
+    EXPECT_TRUE(p.logHas(c.logged));
+    EXPECT_LT(p.logIndex(c.logged), p.logIndex("leave bar"));
+    ExpectLeft(p);
+  }
+}
+
 TEST(PointerLeaving, QuittingOnTheBarLeavesItBeforeTheDockHostStops) {
   Rig p(kDemoWorld);
   p.enterAt(500);
@@ -286,6 +351,19 @@ TEST(PointerLeaving, QuittingOnTheBarLeavesItBeforeTheDockHostStops) {
   EXPECT_TRUE(p.world().cursorVisible());
   EXPECT_FALSE(p.programBarPresented());
   EXPECT_FALSE(d->dock->isStarted());
+}
+
+// The local monitor's mask, end to end: clicks of both buttons on the capture panel
+// reach the program and none is passed on to the panel itself.
+TEST(PointerEvents, ClicksOfBothButtonsOnThePanelAreSwallowed) {
+  Rig p(kDemoWorld);
+  p.enterAt(500);
+  p.script(R"([{"click": "right", "hold": 0.05}, {"at": 0.5, "click": "left", "hold": 0.05}])",
+           0.5);
+  EXPECT_TRUE(p.transcriptHas("right button down on Mirelo's window"));
+  EXPECT_TRUE(p.transcriptHas("left button down on Mirelo's window"));
+  EXPECT_FALSE(p.transcriptHas("passed on"));
+  EXPECT_EQ(p.posted().size(), 2u) << "the left click's tap, and nothing for the right one";
 }
 
 TEST(PointerEvents, WhatTheLocalMonitorSwallows) {

@@ -224,6 +224,135 @@ TEST(PointerTouches, ASecondMouseDownWhilePressedIsIgnored) {
   EXPECT_EQ(posted[1].activity, kDFRFingerUp);
 }
 
+// Two clicks close together: each press's delayed step acts for that press, the second
+// finger goes down only after the first tap's up, and the touch flags stay set until
+// the last touch has finished.
+TEST(PointerTouches, ClicksCloserThanATapFollowEachOtherWithTheFlagsSetThroughout) {
+  struct Case {
+    const char* what;
+    double firstUp, secondDown, secondUp;  // ms after the first press
+    // What the bar received: (activity, ms after the first press).
+    std::vector<std::pair<std::int64_t, double>> posted;
+    double lastUp;  // ms: the flags are set until then
+  };
+  const std::vector<Case> cases = {
+      {"two quick clicks 40 ms apart",
+       20,
+       40,
+       50,
+       {{kDFRFingerDown, 60}, {kDFRFingerUp, 120}, {kDFRFingerDown, 120}, {kDFRFingerUp, 180}},
+       180},
+      {"a quick click, then a press held",
+       20,
+       40,
+       300,
+       {{kDFRFingerDown, 60}, {kDFRFingerUp, 120}, {kDFRFingerDown, 120}, {kDFRFingerUp, 300}},
+       300},
+      {"a quick click, then one whose step comes after the tap's up",
+       20,
+       70,
+       80,
+       {{kDFRFingerDown, 60}, {kDFRFingerUp, 120}, {kDFRFingerDown, 130}, {kDFRFingerUp, 190}},
+       190},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig p(kDemoWorld);
+    p.enterAt(170);  // on "Stop"
+    auto d = p.delegate();
+    const double t0 = p.now();
+    p.schedule(R"([{"press": "left"}, {"at": )" + std::to_string(c.firstUp * kMs) +
+               R"(, "release": "left"}, {"at": )" + std::to_string(c.secondDown * kMs) +
+               R"(, "press": "left"}, {"at": )" + std::to_string(c.secondUp * kMs) +
+               R"(, "release": "left"}])");
+    // The flags are set from the first press until the last up.
+    for (int ms = 0; ms < c.lastUp; ++ms) {
+      p.runUntil(t0 + ms * kMs + 0.5 * kMs);
+      ASSERT_TRUE(d->touchPending && gTouchInProgress.load()) << ms << " ms";
+    }
+    p.runFor(0.5);
+    EXPECT_FALSE(d->touchPending);
+    EXPECT_FALSE(gTouchInProgress.load());
+
+    auto posted = p.posted();
+    ASSERT_EQ(posted.size(), c.posted.size());
+    for (std::size_t i = 0; i < posted.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(posted[i].activity, c.posted[i].first);
+      EXPECT_NEAR(posted[i].seconds - t0, c.posted[i].second * kMs, 1e-6);
+      EXPECT_FALSE(posted[i].ignored);
+    }
+    EXPECT_EQ(p.transcript().matching("Demo: “Stop” fired").size(), 2u);
+  }
+}
+
+// The wheel is ignored while a press is under way, also while a quick click's tap is
+// still to come: the tap and a scroll would share the one posted finger.
+TEST(PointerTouches, AWheelTurnDuringATapIsIgnoredAsDuringAHeldPress) {
+  Rig p(kDemoWorld);
+  p.enterAt(760);  // empty space, which the wheel scrolls as a list
+  auto d = p.delegate();
+  p.script(R"([{"click": "left", "hold": 0.01}, {"at": 0.03, "wheel": [0, 20]},
+               {"at": 0.09, "wheel": [0, 20]}])",
+           0.01);
+  EXPECT_FALSE(d->scrolling);
+  p.runFor(1);
+  auto posted = p.posted();
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0].activity, kDFRFingerDown);
+  EXPECT_EQ(posted[1].activity, kDFRFingerUp);
+  EXPECT_FALSE(p.logHas("scrolled"));
+  // Once the tap is done, the wheel scrolls again.
+  p.step(R"({"wheel": [0, 20]})", 1);
+  EXPECT_TRUE(p.logHas("scrolled"));
+}
+
+// Every kind of press posts its finger-down before its finger-up, and the bar takes
+// every touch (it would let an up without a down, or a second down, go by).
+TEST(PointerTouches, EveryPressPostsItsDownFirstAndTheBarTakesEveryTouch) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"a tap", R"([{"click": "left", "hold": 0.01}])"},
+      {"a held press", R"([{"click": "left", "hold": 0.3}])"},
+      {"a drag", R"([{"press": "left"}, {"at": 0.1, "move": [60, 0], "steps": 6, "over": 0.2},
+                     {"at": 0.4, "release": "left"}])"},
+      {"a double click", R"([{"click": "left", "hold": 0.01}, {"at": 0.03, "click": "left",
+                              "hold": 0.01}])"},
+      {"three clicks within a tap", R"([{"click": "left", "hold": 0.005},
+                                        {"at": 0.01, "click": "left", "hold": 0.005},
+                                        {"at": 0.02, "click": "left", "hold": 0.005}])"},
+  };
+  for (const auto& [what, steps] : cases) {
+    SCOPED_TRACE(what);
+    Rig p(kDemoWorld);
+    p.enterAt(500);
+    p.script(steps, 1);
+    auto posted = p.posted();
+    ASSERT_GE(posted.size(), 2u);
+    bool down = false;
+    for (const auto& r : posted) {
+      EXPECT_FALSE(r.ignored) << r.activity << " at " << r.seconds;
+      EXPECT_EQ(r.activity == kDFRFingerDown, !down) << r.activity << " at " << r.seconds;
+      down = r.activity != kDFRFingerUp;
+    }
+    EXPECT_FALSE(down);
+  }
+}
+
+TEST(PointerTouches, ATapLiftsWhereItWentDownThoughThePointerMoves) {
+  Rig p(kDemoWorld);
+  p.enterAt(500);
+  // Released at 20 ms; the pointer moves at 40 and 90 ms, before the tap's down and
+  // while its finger is down.
+  p.script(R"([{"click": "left", "hold": 0.02}, {"at": 0.04, "move": [15, 0]},
+               {"at": 0.09, "move": [15, 0]}])",
+           0.5);
+  auto posted = p.posted();
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[1].activity, kDFRFingerUp);
+  EXPECT_EQ(posted[1].x, posted[0].x);
+  EXPECT_GT(p.delegate()->barX, 510) << "the pointer did move";
+}
+
 TEST(PointerTouches, ATouchStopsARunningPictureOfTheBar) {
   Rig p(kDemoWorld);
   p.enterAt(170);

@@ -647,14 +647,14 @@ TEST(ScenarioScript, PointerStepsSplitTheirMotionIntoEvents) {
   }
   EXPECT_EQ(seen[2].location.x, 750);
   EXPECT_EQ(seen[2].location.y, 32);
-  // The push goes down the 32 points to the edge, then 30 more: five events of 12.4;
-  // the pointer stops at the edge while the events still carry the motion.
+  // The push goes down the 31 points to the bottom row (y = 1), then 30 more: five
+  // events of 12.2; the pointer stops there while the events still carry the motion.
   for (int i = 3; i < 8; ++i) {
-    EXPECT_NEAR(seen[i].dy, 62.0 / 5, 1e-9);
+    EXPECT_NEAR(seen[i].dy, 61.0 / 5, 1e-9);
     EXPECT_NEAR(seen[i].at, 1.0 + 0.05 * (i - 3), 1e-9);
   }
-  EXPECT_EQ(seen[5].location.y, 0);
-  EXPECT_EQ(seen[7].location.y, 0);
+  EXPECT_EQ(seen[5].location.y, 1);
+  EXPECT_EQ(seen[7].location.y, 1);
   // moveTo measures from where the pointer is, 1/60 s between its events.
   EXPECT_NEAR(seen[8].dx, -325, 1e-9);
   EXPECT_NEAR(seen[9].at, 1.5 + 1.0 / 60, 1e-9);

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/Accessibility.h"
 #include "platform/Events.h"
 #include "platform/Menu.h"
 #include "platform/Notifications.h"
+#include "platform/Screens.h"
 #include "platform/Task.h"
 #include "platform/TouchBar.h"
 #include "platform/UserDefaults.h"
@@ -251,6 +253,90 @@ TEST(SimTouchBar, AClearedPresentedBarShowsTheBarBeneath) {
     EXPECT_EQ(cleared->colorAt(x, 30), beneath->colorAt(x, 30)) << x;
 }
 
+// Every touch the program posts is recorded, taken or not, with why the bar let it go
+// by, its point and its target; moves are one line per stroke in the transcript.
+TEST(SimTouchBar, EveryPostedTouchIsRecordedTakenOrIgnored) {
+  using Ignored = sim::TouchBarServer::Ignored;
+  Rig m({.world = R"({"bar": {"appearsAfter": 0.5}, "apps": [{"name": "Player",
+           "bar": {"children": [{"name": "play", "title": "Play", "frame": [10, 0, 80, 30]}]}}]})",
+         .launch = false});
+  auto post = [&](std::int64_t activity, double x, double y = 15) {
+    m.onMain([&] { DFRFoundationPostEventWithMouseActivity(activity, {x, y}); }, 0);
+  };
+  post(kDFRFingerDown, 20);  // before the bar is there
+  m.runUntil(1);
+  post(kDFRFingerUp, 20);     // without a down
+  post(kDFRFingerMoved, 20);  // without a down
+  post(kDFRFingerDown, 30, 12);
+  post(kDFRFingerDown, 40);  // a second down
+  post(kDFRFingerMoved, 35);
+  post(kDFRFingerMoved, 50);
+  post(kDFRFingerMoved, 60);
+  post(kDFRFingerUp, 60);
+  m.onMain([&] { m.world().bar.sleep(); }, 0);
+  post(kDFRFingerDown, 30);
+  struct Expected {
+    std::int64_t activity;
+    Ignored why;
+    const char* target;
+  };
+  const std::vector<Expected> expected = {
+      {kDFRFingerDown, Ignored::NoBar, ""},
+      {kDFRFingerUp, Ignored::NotDown, ""},
+      {kDFRFingerMoved, Ignored::NotDown, ""},
+      {kDFRFingerDown, Ignored::No, "Player Button “Play”"},
+      {kDFRFingerDown, Ignored::AlreadyDown, "Player Button “Play”"},
+      {kDFRFingerMoved, Ignored::No, "Player Button “Play”"},
+      {kDFRFingerMoved, Ignored::No, "Player Button “Play”"},
+      {kDFRFingerMoved, Ignored::No, "Player Button “Play”"},
+      {kDFRFingerUp, Ignored::No, "Player Button “Play”"},
+      {kDFRFingerDown, Ignored::Asleep, ""},
+  };
+  const auto& received = m.world().bar.received;
+  ASSERT_EQ(received.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(received[i].activity, expected[i].activity);
+    EXPECT_EQ(received[i].why, expected[i].why);
+    EXPECT_EQ(received[i].ignored, expected[i].why != Ignored::No);
+    EXPECT_EQ(received[i].target, expected[i].target);
+  }
+  EXPECT_EQ(received[3].y, 12) << "the touch's y as posted";
+  EXPECT_EQ(received[4].y, 15);
+  for (const char* line :
+       {"posted touch down at x=20.0 ignored: there is no Touch Bar yet",
+        "posted touch up at x=20.0 ignored: it is not down",
+        "posted touch moved at x=20.0 ignored: it is not down",
+        "posted touch down at x=40.0 ignored: it is already down",
+        "posted touch moved 3 times from x=35.0 to x=60.0", "posted touch up at x=60.0",
+        "posted touch down at x=30.0 ignored: the bar sleeps"})
+    EXPECT_TRUE(m.transcript().contains(line)) << line;
+  // The stroke's line comes before its lift.
+  const auto& lines = m.transcript().lines();
+  auto at = [&](const std::string& piece) {
+    return std::find_if(lines.begin(), lines.end(),
+                        [&](const std::string& l) { return l.find(piece) != std::string::npos; });
+  };
+  EXPECT_LT(at("moved 3 times"), at("posted touch up at x=60.0"));
+}
+
+TEST(SimTouchBar, ThePlacementsTheProgramNamesAreRecorded) {
+  Rig m({.launch = false});
+  auto delegate = std::make_shared<OneViewBar>();
+  m.onMain([&] {
+    DFRGetScreenRectForPlacement(kDFRPlacementWholeBar);
+    DFRPlacementIsVisible(kDFRPlacementControlStrip);
+    DFRPlacementIsVisible(kDFRPlacementControlStrip);
+    NSTouchBar::presentSystemModalTouchBar(MakeBar(delegate, "cursor"), 2, std::nullopt);
+  });
+  using Key = std::pair<std::string, std::int64_t>;
+  const std::map<Key, std::uint64_t> expected = {
+      {{"rect", 4}, 1}, {{"visible", 1}, 2}, {{"present", 2}, 1}};
+  EXPECT_EQ(m.world().bar.placementArguments, expected);
+  EXPECT_EQ(m.world().bar.modalStack().back().placement, 2);
+  EXPECT_TRUE(m.transcript().contains("Mirelo presented bar “cursor” at placement 2"));
+}
+
 TEST(SimTouchBar, PlacementsAndTheBarAppearingLate) {
   Rig m({.world = R"({"bar": {"appearsAfter": 2, "nits": 312}})", .launch = false});
   auto& w = m.world();
@@ -488,6 +574,42 @@ TEST(SimCapture, ACaptureWritesAPictureOfTheBarAtItsEnd) {
   EXPECT_EQ(picture->colorAt(100, 30), CGColor::black());
 }
 
+TEST(SimCapture, EveryRunIsRecordedWithAFingerOfTheProgramsUnderIt) {
+  PlayerWorld p("", "", R"({"costs": {"capture": 0.2}})");
+  auto capture = [&](const std::string& name) {
+    auto task = std::make_shared<NSTask>();
+    task->launchPath = "/usr/sbin/screencapture";
+    task->arguments = {"-b", "-x", p.rig.home().string() + "/tmp/" + name};
+    task->launch();
+    return task;
+  };
+  std::shared_ptr<NSTask> first, second, third;
+  p.rig.at(0.1, [&] { first = capture("1.png"); });  // alone
+  p.rig.at(0.4, [&] { second = capture("2.png"); });
+  p.rig.at(0.5, [&] { DFRFoundationPostEventWithMouseActivity(kDFRFingerDown, {50, 15}); });
+  p.rig.at(0.55, [&] { DFRFoundationPostEventWithMouseActivity(kDFRFingerUp, {50, 15}); });
+  p.rig.at(0.7, [&] {
+    DFRFoundationPostEventWithMouseActivity(kDFRFingerDown, {50, 15});
+    third = capture("3.png");  // started under the finger, and stopped
+  });
+  p.rig.at(0.75, [&] {
+    third->terminate();
+    DFRFoundationPostEventWithMouseActivity(kDFRFingerUp, {50, 15});
+  });
+  p.rig.runUntil(1.5);
+  const auto& runs = p.world().captureRuns;
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_NEAR(runs[0].started, 0.1, 1e-9);
+  EXPECT_NEAR(runs[0].ended, 0.3, 1e-9);
+  EXPECT_TRUE(runs[0].picture);
+  EXPECT_FALSE(runs[0].underPostedFinger);
+  EXPECT_TRUE(runs[1].picture);
+  EXPECT_TRUE(runs[1].underPostedFinger) << "a finger went down while it ran";
+  EXPECT_NEAR(runs[2].ended, 0.75, 1e-9);
+  EXPECT_FALSE(runs[2].picture);
+  EXPECT_TRUE(runs[2].underPostedFinger);
+}
+
 TEST(SimCapture, ARunningCaptureIsListedByName) {
   PlayerWorld p;
   auto task = std::make_shared<NSTask>();
@@ -620,8 +742,14 @@ TEST(SimInput, AtTheBottomEdgeTheMouseStillReportsDownwardMotion) {
   ASSERT_EQ(seen.size(), 4u);
   for (const auto& [dy, y] : seen) {
     EXPECT_EQ(dy, 10);
-    EXPECT_EQ(y, 0);
+    EXPECT_EQ(y, 1) << "the bottom row";
   }
+  // The bottom row is where a warp to the window server's last row (y down from the
+  // top of the 900-point screen) lands, and a pointer set down lower is lifted onto it.
+  m.onMain([&] { CGWarpMouseCursorPosition({700, 899}); });
+  EXPECT_EQ(NSEvent::mouseLocation().y, 1);
+  m.placePointer({700, 0.5});
+  EXPECT_EQ(NSEvent::mouseLocation().y, 1);
 }
 
 TEST(SimInput, ClicksOverTheProgramsPanelGoToTheLocalMonitorOthersToTheGlobalOne) {
@@ -654,6 +782,30 @@ TEST(SimInput, ClicksOverTheProgramsPanelGoToTheLocalMonitorOthersToTheGlobalOne
   m.runUntil(0.1);
   EXPECT_EQ(seen, (std::vector<std::string>{"local 1 on the panel", "local 2 on the panel",
                                             "global 1", "global 2", "global 3"}));
+}
+
+TEST(SimInput, AButtonEventTheLocalMonitorsPassOnReachesTheWindowAndSaysSo) {
+  Rig m({.settle = 0, .program = QuietProgram});
+  m.at(0, [&] {
+    // Left buttons only: a right click on the panel is none of this monitor's business.
+    NSEvent::addLocalMonitorForEventsMatchingMask(
+        NSEventMaskLeftMouseDown | NSEventMaskLeftMouseUp,
+        [](const std::shared_ptr<NSEvent>&) { return std::shared_ptr<NSEvent>(); });
+    auto panel =
+        std::make_shared<NSPanel>(CGRect(0, 0, 1440, 90), NSWindowStyleMaskNonactivatingPanel,
+                                  NSBackingStoreType::Buffered, false);
+    panel->orderFrontRegardless();
+    m.world().placePointer({700, 40});
+    m.world().mouseButton(0, true);
+    m.world().mouseButton(0, false);
+    m.world().mouseButton(1, true);
+    m.world().mouseButton(1, false);
+  });
+  m.runUntil(0.1);
+  EXPECT_FALSE(m.transcript().contains("left button down passed on"));
+  EXPECT_FALSE(m.transcript().contains("left button up passed on"));
+  EXPECT_TRUE(m.transcript().contains("right button down passed on to Mirelo's window"));
+  EXPECT_TRUE(m.transcript().contains("right button up passed on to Mirelo's window"));
 }
 
 TEST(SimInput, TheCursorIsHiddenAndShownByCountAndWarpedInWindowServerCoordinates) {

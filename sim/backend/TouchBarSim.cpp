@@ -45,11 +45,13 @@ class SimFunctionRow : public NSFunctionRow {
 
 }  // namespace
 
-void NSTouchBar::presentSystemModalTouchBar(const std::shared_ptr<NSTouchBar>& bar, std::int64_t,
+void NSTouchBar::presentSystemModalTouchBar(const std::shared_ptr<NSTouchBar>& bar,
+                                            std::int64_t placement,
                                             const std::optional<std::string>& trayID) {
   RequireMainThread("NSTouchBar.presentSystemModalTouchBar");
   if (!bar || !World::current().bar.privateMethods) return;
-  World::current().bar.presentProgramBar(bar, trayID);
+  World::current().bar.placementNamed("present", placement);
+  World::current().bar.presentProgramBar(bar, trayID, placement);
 }
 
 void NSTouchBar::dismissSystemModalTouchBar(const std::shared_ptr<NSTouchBar>& bar) {
@@ -82,16 +84,18 @@ std::shared_ptr<NSFunctionRow> NSFunctionRowCreate(const std::string& className,
 }
 
 CGRect DFRGetScreenRectForPlacement(std::int64_t placement) {
+  World::current().bar.placementNamed("rect", placement);
   return World::current().bar.placementRect(placement);
 }
 
 bool DFRPlacementIsVisible(std::int64_t placement) {
+  World::current().bar.placementNamed("visible", placement);
   return World::current().bar.placementVisible(placement);
 }
 
 void DFRFoundationPostEventWithMouseActivity(std::int64_t activity, CGPoint point) {
   RequireMainThread("DFRFoundationPostEventWithMouseActivity");
-  World::current().bar.touch(0, activity, point.x);
+  World::current().bar.touch(0, activity, point.x, point.y);
 }
 
 std::int64_t DFRGetStatus() {

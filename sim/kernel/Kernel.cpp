@@ -1,22 +1,165 @@
 #include "kernel/Kernel.h"
 
+#include <sys/mman.h>
+#include <ucontext.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace sim {
 
+// Background workers are coroutines: each has a stack of its own and runs on the
+// scheduler's system thread when the scheduler switches to it, until it parks or
+// finishes its job. Switching stacks costs far less than waking another thread, and
+// the system's scheduler has no say in the order of things.
+namespace {
+
+// A worker's stack, reserved and committed page by page as it is used, with a guard
+// page below it.
+constexpr std::size_t kWorkerStack = std::size_t{1} << 20;
+constexpr std::size_t kGuard = 4096;
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer is told of every switch of stacks.
+void StartSwitch(void** fake, const void* bottom, std::size_t size) {
+  __sanitizer_start_switch_fiber(fake, bottom, size);
+}
+void FinishSwitch(void* fake, const void** bottom, std::size_t* size) {
+  __sanitizer_finish_switch_fiber(fake, bottom, size);
+}
+// A worker's stack keeps the marks AddressSanitizer put around the frames that were on
+// it when it was parked; the addresses of an unmapped stack come back with a later
+// mapping (another worker's stack, the next session's), so a stack's marks are cleared
+// when it is made and before it goes.
+void ClearStackMarks(void* stack, std::size_t size) {
+  __asan_unpoison_memory_region(stack, size);
+}
+#else
+void StartSwitch(void**, const void*, std::size_t) {}
+void FinishSwitch(void*, const void**, std::size_t*) {}
+void ClearStackMarks(void*, std::size_t) {}
+#endif
+
+// A place to switch stacks from and to. On x86-64 a switch saves and restores only
+// what a function call must keep (the callee-saved registers and the floating-point
+// control words) without a system call; elsewhere it is the system's ucontext.
+#if defined(__x86_64__)
+extern "C" void MireloSwitchStack(void** from, void* to);
+asm(R"(
+  .text
+  .p2align 4
+  .globl MireloSwitchStack
+  .type MireloSwitchStack, @function
+MireloSwitchStack:
+  endbr64
+  pushq %rbp
+  pushq %rbx
+  pushq %r12
+  pushq %r13
+  pushq %r14
+  pushq %r15
+  subq $16, %rsp
+  stmxcsr 8(%rsp)
+  fnstcw (%rsp)
+  movq %rsp, (%rdi)
+  movq %rsi, %rsp
+  fldcw (%rsp)
+  ldmxcsr 8(%rsp)
+  addq $16, %rsp
+  popq %r15
+  popq %r14
+  popq %r13
+  popq %r12
+  popq %rbx
+  popq %rbp
+  ret
+  .size MireloSwitchStack, .-MireloSwitchStack
+)");
+
+struct Context {
+  void* sp = nullptr;
+};
+
+// A fresh stack whose first switch returns into `entry` (which never returns), with the
+// floating-point control words of the thread that makes it.
+void MakeContext(Context& c, void* stack, std::size_t size, void (*entry)()) {
+  auto top =
+      reinterpret_cast<std::uintptr_t>(static_cast<char*>(stack) + size) & ~std::uintptr_t{15};
+  auto* slot = reinterpret_cast<std::uint64_t*>(top);
+  *--slot = 0;  // where `entry` would return to
+  *--slot = reinterpret_cast<std::uint64_t>(entry);
+  for (int i = 0; i < 6; ++i)
+    *--slot = 0;  // rbp, rbx, r12 to r15
+  slot -= 2;
+  std::uint32_t mxcsr = 0;
+  std::uint16_t fcw = 0;
+  asm volatile("stmxcsr %0" : "=m"(mxcsr));
+  asm volatile("fnstcw %0" : "=m"(fcw));
+  std::memcpy(reinterpret_cast<char*>(slot) + 8, &mxcsr, sizeof mxcsr);
+  std::memcpy(slot, &fcw, sizeof fcw);
+  c.sp = slot;
+}
+
+void SwitchContext(Context& from, Context& to) {
+  MireloSwitchStack(&from.sp, to.sp);
+}
+#else
+struct Context {
+  ucontext_t context;
+};
+
+void MakeContext(Context& c, void* stack, std::size_t size, void (*entry)()) {
+  getcontext(&c.context);
+  c.context.uc_stack.ss_sp = stack;
+  c.context.uc_stack.ss_size = size;
+  c.context.uc_link = nullptr;
+  makecontext(&c.context, entry, 0);
+}
+
+void SwitchContext(Context& from, Context& to) {
+  swapcontext(&from.context, &to.context);
+}
+#endif
+
+}  // namespace
+
 struct Worker {
-  std::thread thread;
-  std::binary_semaphore go{0};
+  Context context;
+  void* mapping = nullptr;
   std::function<void()> job;
-  bool exit = false;
+  std::uint64_t jobNumber = 0;  // the job it runs
+  Kernel* kernel = nullptr;
+  void* fakeStack = nullptr;  // AddressSanitizer's, while it is switched away
+
+  const void* stackBottom() const { return static_cast<char*>(mapping) + kGuard; }
+  ~Worker() {
+    if (!mapping) return;
+    ClearStackMarks(static_cast<char*>(mapping) + kGuard, kWorkerStack);
+    munmap(mapping, kWorkerStack + kGuard);
+  }
+};
+
+// Where the scheduler left off when it switched to a worker.
+struct SchedulerContext {
+  Context context;
+  const void* stackBottom = nullptr;
+  std::size_t stackSize = 0;
+  void* fakeStack = nullptr;
 };
 
 namespace {
 Kernel* gCurrent = nullptr;
-thread_local Worker* tlsWorker = nullptr;
+// The worker whose entry runs at the next switch.
+Worker* gStarting = nullptr;
 // The shutdown drain lets parked jobs finish for at most this much virtual time.
 constexpr Nanos kDrainLimit = 600 * kNanosPerSecond;
 }  // namespace
@@ -39,7 +182,10 @@ Nanos SecondsToNanos(double seconds) {
 }
 
 Kernel::Kernel(std::uint64_t seed)
-    : mainThread_(std::this_thread::get_id()), seed_(seed), random_(seed) {
+    : mainThread_(std::this_thread::get_id()),
+      scheduler_(std::make_unique<SchedulerContext>()),
+      seed_(seed),
+      random_(seed) {
   if (gCurrent) {
     std::fprintf(stderr, "sim: a second kernel was created while one exists\n");
     std::abort();
@@ -62,6 +208,10 @@ Kernel& Kernel::current() {
 
 bool Kernel::exists() {
   return gCurrent != nullptr;
+}
+
+bool Kernel::isMainThread() const {
+  return running_ == nullptr && std::this_thread::get_id() == mainThread_;
 }
 
 double Kernel::referenceSeconds() const {
@@ -91,12 +241,15 @@ void Kernel::atMain(Nanos when, std::function<void()> block,
                     std::shared_ptr<std::atomic<bool>> cancelled) {
   Item item(std::max(when, now_), std::move(block));
   item.cancelled = std::move(cancelled);
+  if (running_) item.fromJob = running_->jobNumber;
   push(main_, std::move(item));
 }
 
 void Kernel::startJob(std::function<void()> job) {
   Item item(now_, std::move(job));
   item.job = true;
+  item.number = ++jobsStarted_;
+  if (onJobStarted) onJobStarted(item.number);
   push(background_, std::move(item));
 }
 
@@ -120,40 +273,63 @@ void Kernel::runOnWorker(Item& item) {
   if (!w) {
     if (idleWorkers_.empty()) {
       auto fresh = std::make_unique<Worker>();
-      Worker* raw = fresh.get();
+      fresh->kernel = this;
+      fresh->mapping = mmap(nullptr, kWorkerStack + kGuard, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+      if (fresh->mapping == MAP_FAILED) {
+        std::fprintf(stderr, "sim: no memory for a background worker's stack\n");
+        std::abort();
+      }
+      mprotect(fresh->mapping, kGuard, PROT_NONE);
+      ClearStackMarks(static_cast<char*>(fresh->mapping) + kGuard, kWorkerStack);
+      MakeContext(fresh->context, static_cast<char*>(fresh->mapping) + kGuard, kWorkerStack,
+                  &Kernel::workerEntry);
+      w = fresh.get();
       workers_.push_back(std::move(fresh));
-      raw->thread = std::thread([this, raw] { workerLoop(raw); });
-      w = raw;
+      gStarting = w;
     } else {
       w = idleWorkers_.back();
       idleWorkers_.pop_back();
     }
     w->job = std::move(item.block);
+    w->jobNumber = item.number;
   }
-  // Hand the baton to the worker and wait until it yields or finishes.
-  w->go.release();
-  back_.acquire();
+  // Hand the baton to the worker until it parks or finishes.
+  switchTo(w);
 }
 
-void Kernel::workerLoop(Worker* w) {
-  tlsWorker = w;
+void Kernel::switchTo(Worker* w) {
+  running_ = w;
+  StartSwitch(&scheduler_->fakeStack, w->stackBottom(), kWorkerStack);
+  SwitchContext(scheduler_->context, w->context);
+  FinishSwitch(scheduler_->fakeStack, nullptr, nullptr);
+  running_ = nullptr;
+}
+
+void Kernel::workerEntry() {
+  Worker* w = gStarting;
+  gStarting = nullptr;
+  Kernel* k = w->kernel;
+  FinishSwitch(nullptr, &k->scheduler_->stackBottom, &k->scheduler_->stackSize);
   for (;;) {
-    w->go.acquire();
-    if (w->exit) return;
     try {
       w->job();
     } catch (const KernelShutdown&) {
     }
     w->job = nullptr;
-    idleWorkers_.push_back(w);
-    back_.release();
+    k->idleWorkers_.push_back(w);
+    // Back to the scheduler; the next job of this worker resumes here.
+    StartSwitch(&w->fakeStack, k->scheduler_->stackBottom, k->scheduler_->stackSize);
+    SwitchContext(w->context, k->scheduler_->context);
+    FinishSwitch(w->fakeStack, &k->scheduler_->stackBottom, &k->scheduler_->stackSize);
   }
 }
 
 void Kernel::parkCurrentWorker() {
-  Worker* w = tlsWorker;
-  back_.release();
-  w->go.acquire();
+  Worker* w = running_;
+  StartSwitch(&w->fakeStack, scheduler_->stackBottom, scheduler_->stackSize);
+  SwitchContext(w->context, scheduler_->context);
+  FinishSwitch(w->fakeStack, &scheduler_->stackBottom, &scheduler_->stackSize);
   if (shuttingDown_) throw KernelShutdown{};
 }
 
@@ -166,9 +342,9 @@ bool Kernel::stepBackground(Nanos limit) {
 
 void Kernel::spend(Nanos cost) {
   if (cost < 0) cost = 0;
-  if (tlsWorker) {
+  if (running_) {
     Item item(now_ + cost, nullptr);
-    item.resume = tlsWorker;
+    item.resume = running_;
     push(background_, std::move(item));
     parkCurrentWorker();
     return;
@@ -181,8 +357,8 @@ void Kernel::spend(Nanos cost) {
 
 void Kernel::wait(const std::shared_ptr<Signal>& signal) {
   if (signal->fired_) return;
-  if (tlsWorker) {
-    signal->waiters_.push_back(tlsWorker);
+  if (running_) {
+    signal->waiters_.push_back(running_);
     parkCurrentWorker();
     return;
   }
@@ -216,6 +392,10 @@ void Kernel::runUntil(Nanos until) {
     if (!haveMain && !haveBackground) break;
     bool takeMain = haveMain && (!haveBackground || !Later{}(main_.front(), background_.front()));
     Item item = pop(takeMain ? main_ : background_);
+    if (takeMain) {
+      mainItemFromJob_ = item.fromJob;
+      if (beforeMainItem) beforeMainItem();
+    }
     runItem(item);
     if (takeMain && afterMainItem) afterMainItem();
   }
@@ -240,20 +420,12 @@ void Kernel::shutdown() {
   Nanos limit = now_ + kDrainLimit;
   while (stepBackground(limit)) {
   }
-  // Unwind whatever is still parked, then end every thread.
+  // Unwind whatever is still parked; the workers then sit idle and their stacks go.
   shuttingDown_ = true;
   for (auto& w : workers_) {
     bool isIdle =
         std::find(idleWorkers_.begin(), idleWorkers_.end(), w.get()) != idleWorkers_.end();
-    if (!isIdle) {
-      w->go.release();
-      back_.acquire();
-    }
-  }
-  for (auto& w : workers_) {
-    w->exit = true;
-    w->go.release();
-    w->thread.join();
+    if (!isIdle) switchTo(w.get());
   }
   workers_.clear();
   idleWorkers_.clear();

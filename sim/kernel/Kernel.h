@@ -1,9 +1,10 @@
 // The simulator's kernel: virtual clocks, the main run loop and the background
 // queues, run deterministically.
 //
-// Exactly one thread runs at a time. The main thread runs the scheduler; background
-// jobs run on real worker threads that take the baton from it and give it back when
-// they finish or call something that takes time in the simulated world. Pending work
+// Exactly one job runs at a time. The main thread runs the scheduler; background jobs
+// run as workers with stacks of their own on the same system thread, which take the
+// baton from it and give it back when they finish or call something that takes time in
+// the simulated world; a hand-over is a switch of stacks, not of threads. Pending work
 // is kept in two heaps ordered by (virtual time, scheduling order): main-thread items
 // (timers, main-queue blocks, scripted input) and background items (job starts, job
 // resumptions, the world's own timed changes). The earliest item always runs next.
@@ -14,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +24,7 @@
 namespace sim {
 
 struct Worker;
+struct SchedulerContext;
 using Nanos = std::int64_t;
 
 constexpr Nanos kNanosPerSecond = 1'000'000'000;
@@ -106,7 +107,9 @@ class Kernel {
   bool stopped() const { return stopped_; }
   bool idle() const;
 
-  bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
+  // The main thread, and not one of the background workers that run on its system
+  // thread.
+  bool isMainThread() const;
   // Makes the calling thread the main thread (the one that drives the scheduler).
   void adoptMainThread() { mainThread_ = std::this_thread::get_id(); }
 
@@ -119,6 +122,15 @@ class Kernel {
 
   // Called after each main-thread item has run (the display lays out changed views).
   std::function<void()> afterMainItem;
+  // Called before each main-thread item runs (the invariant checker looks at the
+  // program's state before a background job's result arrives).
+  std::function<void()> beforeMainItem;
+  // Called when a background job is started, with its number (jobs are numbered from 1
+  // in the order they start), on the thread that starts it.
+  std::function<void(std::uint64_t job)> onJobStarted;
+  // The background job that scheduled the main-thread item running now (or that ran
+  // last): its number, 0 when the item did not come from a job.
+  std::uint64_t mainItemFromJob() const { return mainItemFromJob_; }
 
   // Lets parked background jobs finish (main-thread work stays unrun) and ends every
   // worker thread; the destructor does it too.
@@ -126,6 +138,7 @@ class Kernel {
 
   // Counts, for tests and benchmarks.
   std::uint64_t itemsRun() const { return itemsRun_; }
+  // Workers made so far (each keeps its stack for the jobs after its own).
   std::size_t workerThreads() const { return workers_.size(); }
 
  private:
@@ -136,6 +149,8 @@ class Kernel {
     std::function<void()> block;  // main block, world change or job body
     Worker* resume = nullptr;     // a parked job to resume
     bool job = false;             // `block` runs on a worker
+    std::uint64_t number = 0;     // a job's number
+    std::uint64_t fromJob = 0;    // a main item: the job that scheduled it
     std::shared_ptr<std::atomic<bool>> cancelled;
   };
   struct Later {
@@ -150,7 +165,9 @@ class Kernel {
   void runOnWorker(Item& item);
   bool stepBackground(Nanos limit);
   void parkCurrentWorker();
-  void workerLoop(Worker* w);
+  // Switches from the scheduler to a worker, and back when it parks or finishes.
+  void switchTo(Worker* w);
+  static void workerEntry();
 
   Nanos now_ = 0;
   std::uint64_t seq_ = 0;
@@ -162,10 +179,14 @@ class Kernel {
   std::thread::id mainThread_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<Worker*> idleWorkers_;
-  std::binary_semaphore back_{0};
+  // The worker running now (none: the scheduler), and where the scheduler left off.
+  Worker* running_ = nullptr;
+  std::unique_ptr<SchedulerContext> scheduler_;
   std::uint64_t seed_;
   Random random_;
   std::uint64_t itemsRun_ = 0;
+  std::uint64_t jobsStarted_ = 0;
+  std::uint64_t mainItemFromJob_ = 0;
 };
 
 // Thrown inside a parked job when the kernel is destroyed, to unwind it.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,14 +78,19 @@ void DrawSymbol(cairo_t* cr, const std::string& name, const CGRect& r, const CGC
 // Draws an image to fill a rectangle (y up): its bitmap, or its symbol in `tint`.
 void DrawImage(cairo_t* cr, const NSImage& image, const CGRect& r, const CGColor& tint);
 
-// Where a PNG goes: a file, or the end of a byte vector.
+// Where a PNG goes: a file, or the end of a byte vector; and how hard it is squeezed
+// (zlib's level: 1 fast, 0 stored as it is).
 struct PngOutput {
   std::FILE* file = nullptr;
   std::vector<std::uint8_t>* bytes = nullptr;
+  int level = 1;
 };
-// Writes a PNG of 8-bit samples with the fast settings of the simulated machine (zlib
-// level 1, rows unfiltered); `row(y)` gives row y, top first. False when it fails.
+// Writes a PNG of 8-bit samples with the fast settings of the simulated machine (rows
+// unfiltered); `row(y)` gives row y, top first. False when it fails.
 bool WritePng(const PngOutput& output, int width, int height, int colorType, bool alphaFirst,
               const std::function<const unsigned char*(int y)>& row);
+// A picture as the simulated capture tool writes it, many times a minute: the fast
+// PNG above, made once for a run of pictures with the same pixels.
+std::optional<std::vector<std::uint8_t>> CapturePng(const NSBitmapImageRep& picture);
 
 }  // namespace sim::render

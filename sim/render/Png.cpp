@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,7 +70,7 @@ bool WritePng(const PngOutput& output, int width, int height, int colorType, boo
     png_init_io(png, output.file);
   else
     png_set_write_fn(png, output.bytes, AppendData, NoFlush);
-  png_set_compression_level(png, 1);
+  png_set_compression_level(png, output.level);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
@@ -84,24 +85,145 @@ bool WritePng(const PngOutput& output, int width, int height, int colorType, boo
 
 }  // namespace sim::render
 
-std::optional<std::vector<std::uint8_t>> NSBitmapImageRep::pngRepresentation() const {
-  int colorType = ColorType(*this);
-  if (colorType < 0 || pixelsWide_ <= 0 || pixelsHigh_ <= 0) return std::nullopt;
-  if (data_.size() < static_cast<std::size_t>(bytesPerRow_) * pixelsHigh_) return std::nullopt;
+namespace sim::render {
+
+std::optional<std::vector<std::uint8_t>> EncodePng(const NSBitmapImageRep& b, int level) {
+  int colorType = ColorType(b);
+  if (colorType < 0 || b.pixelsWide() <= 0 || b.pixelsHigh() <= 0) return std::nullopt;
+  const std::size_t rowBytes = static_cast<std::size_t>(b.bytesPerRow());
+  const std::size_t size = rowBytes * static_cast<std::size_t>(b.pixelsHigh());
   std::vector<std::uint8_t> out;
-  out.reserve(data_.size() / 8 + 1024);
-  const std::uint8_t* pixels = data_.data();
-  bool ok = sim::render::WritePng({nullptr, &out}, pixelsWide_, pixelsHigh_, colorType,
-                                  hasAlpha_ && alphaFirst_, [&](int y) -> const std::uint8_t* {
-                                    return pixels + static_cast<std::size_t>(y) * bytesPerRow_;
-                                  });
+  out.reserve(level == 0 ? size + size / 64 + 1024 : size / 8 + 1024);
+  const std::uint8_t* pixels = b.bitmapData();
+  bool ok = WritePng({nullptr, &out, level}, b.pixelsWide(), b.pixelsHigh(), colorType,
+                     b.hasAlpha() && b.alphaFirst(), [&](int y) -> const std::uint8_t* {
+                       return pixels + static_cast<std::size_t>(y) * rowBytes;
+                     });
   if (!ok) return std::nullopt;
   return out;
 }
 
+namespace {
+
+// The last picture the capture tool wrote, as its PNG and as the pixels a reader gets
+// back from it. A bar at rest gives the same picture capture after capture (its PNG is
+// given again for the same pixels), and the program reads each picture right after it
+// was written (its pixels are given again for the same bytes, without decoding them).
+struct LastCapture {
+  std::vector<std::uint8_t> png;
+  std::shared_ptr<const NSBitmapImageRep> picture;
+};
+
+LastCapture& TheLastCapture() {
+  thread_local LastCapture last;
+  return last;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> CapturePng(const NSBitmapImageRep& picture) {
+  LastCapture& last = TheLastCapture();
+  const std::size_t size = static_cast<std::size_t>(picture.bytesPerRow()) *
+                           static_cast<std::size_t>(picture.pixelsHigh());
+  const bool same = last.picture && last.picture->pixelsWide() == picture.pixelsWide() &&
+                    last.picture->pixelsHigh() == picture.pixelsHigh() &&
+                    last.picture->bytesPerRow() == picture.bytesPerRow() &&
+                    std::memcmp(last.picture->bitmapData(), picture.bitmapData(), size) == 0;
+  if (same) return last.png;
+  auto png = EncodePng(picture, 1);
+  last.png.clear();
+  last.picture.reset();
+  if (!png) return png;
+  // A reader gets back exactly these bytes from RGB or RGBA pixels.
+  if (!picture.alphaFirst() && picture.samplesPerPixel() == (picture.hasAlpha() ? 4 : 3)) {
+    last.png = *png;
+    last.picture = std::make_shared<const NSBitmapImageRep>(picture);
+  }
+  return png;
+}
+
+}  // namespace sim::render
+
+std::optional<std::vector<std::uint8_t>> NSBitmapImageRep::pngRepresentation() const {
+  return sim::render::EncodePng(*this, 1);
+}
+
+namespace {
+
+struct MemoryReader {
+  const std::uint8_t* data;
+  std::size_t size, at;
+};
+
+void ReadData(png_structp png, png_bytep out, png_size_t length) {
+  auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+  if (r->size - r->at < length) png_error(png, "truncated");
+  std::memcpy(out, r->data + r->at, length);
+  r->at += length;
+}
+
+// The pictures the simulated capture tool writes, many a minute (8-bit RGB or RGBA, not
+// interlaced), read straight into the pixels `pixels` hands out, without checking
+// their checksums. False for any other PNG, which the general reader takes. Only
+// plain data lives in this frame across setjmp.
+bool ReadPlainPng(
+    const std::uint8_t* data, std::size_t size,
+    const std::function<std::uint8_t*(int width, int height, bool alpha, int* rowBytes)>& pixels) {
+  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  MemoryReader reader{data, size, 0};
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &reader, ReadData);
+  png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#ifdef PNG_IGNORE_ADLER32
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+  png_read_info(png, info);
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, type = 0, interlace = 0;
+  png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
+  const bool plain = depth == 8 && interlace == PNG_INTERLACE_NONE &&
+                     (type == PNG_COLOR_TYPE_RGB || type == PNG_COLOR_TYPE_RGB_ALPHA) &&
+                     !png_get_valid(png, info, PNG_INFO_tRNS) && width > 0 && height > 0 &&
+                     width <= (1u << 20) && std::size_t{width} * height * 4 <= kMaxPixelBytes;
+  if (!plain) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  int rowBytes = 0;
+  std::uint8_t* out = pixels(static_cast<int>(width), static_cast<int>(height),
+                             type == PNG_COLOR_TYPE_RGB_ALPHA, &rowBytes);
+  for (png_uint_32 y = 0; y < height; ++y)
+    png_read_row(png, out + static_cast<std::size_t>(y) * static_cast<std::size_t>(rowBytes),
+                 nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+}  // namespace
+
 std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithData(
     const std::vector<std::uint8_t>& png) {
   if (png.empty()) return nullptr;
+  const auto& last = sim::render::TheLastCapture();
+  if (last.picture && last.png == png) return std::make_shared<NSBitmapImageRep>(*last.picture);
+  std::shared_ptr<NSBitmapImageRep> plain;
+  if (ReadPlainPng(png.data(), png.size(), [&](int width, int height, bool alpha, int* rowBytes) {
+        plain = std::make_shared<NSBitmapImageRep>(width, height, alpha ? 4 : 3, alpha);
+        *rowBytes = plain->bytesPerRow();
+        return plain->bitmapData();
+      }))
+    return plain;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return nullptr;
@@ -124,10 +246,13 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithData(
 
 std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithContentsOfFile(
     const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return nullptr;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size <= 0 || static_cast<std::size_t>(size) > kMaxPixelBytes) return nullptr;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return nullptr;
   return imageRepWithData(bytes);
 }
 

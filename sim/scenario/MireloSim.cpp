@@ -12,6 +12,7 @@
 #include "scenario/JsonReader.h"
 #include "scenario/ScriptFile.h"
 #include "scenario/WorldFile.h"
+#include "soak/Session.h"
 
 namespace sim::scenario {
 
@@ -21,6 +22,11 @@ namespace {
 constexpr double kRunOn = 3;
 // A run without a script.
 constexpr double kRunWithoutScript = 5;
+// A soak session's world and script, as written to the output folder, and how often
+// its replay takes a picture of the bar.
+const char* const kSoakWorld = "world.json";
+const char* const kSoakScript = "script.json";
+constexpr double kSoakFramesEvery = 1;
 
 std::optional<double> PositiveSeconds(const std::string& text) {
   if (text.empty()) return std::nullopt;
@@ -75,6 +81,13 @@ std::string SimUsage() {
          "                          else its last event + 3 s, else 5 s)\n"
          "  --seed N                the random seed (default 1), the transcript's first line\n"
          "  --frames-every SECONDS  also take a picture of the bar every SECONDS\n"
+         "  --check                 check Mirelo's invariants after every step and its\n"
+         "                          promises at the end; exit status 3 when one is broken\n"
+         "  --soak-seed N           replay the soak's session N (a world and a script made\n"
+         "                          from the seed, written to the output folder with the\n"
+         "                          run's outputs, a fresh home there, a picture every\n"
+         "                          second), checked; --until sets the session's length\n"
+         "                          (default 60 s)\n"
          "  --help                  this text\n"
          "\n"
          "Mirelo sees only the arguments after --. Outputs: transcript.txt, Mirelo's log\n"
@@ -100,6 +113,10 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args,
       o.help = true;
       continue;
     }
+    if (a == "--check") {
+      o.check = true;
+      continue;
+    }
     if (a.rfind("--", 0) != 0)
       return fail("unexpected argument \"" + a + "\" (Mirelo's arguments go after --)");
     std::string name = a, value;
@@ -109,8 +126,9 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args,
       value = a.substr(eq + 1);
       hasValue = true;
     }
-    static const char* const kWithValue[] = {"--world", "--script", "--out",         "--home",
-                                             "--until", "--seed",   "--frames-every"};
+    static const char* const kWithValue[] = {"--world",        "--script",   "--out",
+                                             "--home",         "--until",    "--seed",
+                                             "--frames-every", "--soak-seed"};
     bool known = false;
     for (const char* k : kWithValue)
       known = known || name == k;
@@ -132,16 +150,21 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args,
       std::string problem;
       o.until = OptionSeconds(name, value, &problem);
       if (!o.until) return fail(problem);
-    } else if (name == "--seed") {
+    } else if (name == "--seed" || name == "--soak-seed") {
       auto seed = Seed(value);
-      if (!seed) return fail("--seed takes a whole number from 0 up, not \"" + value + "\"");
-      o.seed = *seed;
+      if (!seed) return fail(name + " takes a whole number from 0 up, not \"" + value + "\"");
+      if (name == "--seed")
+        o.seed = *seed;
+      else
+        o.soakSeed = *seed;
     } else {
       std::string problem;
       o.framesEvery = OptionSeconds(name, value, &problem);
       if (!o.framesEvery) return fail(problem);
     }
   }
+  if (o.soakSeed && (o.world || o.script || o.home))
+    return fail("--soak-seed makes its own world, script and home");
   return o;
 }
 
@@ -155,7 +178,7 @@ std::filesystem::path DefaultHome() {
 }
 
 int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std::ostream& out,
-                 std::ostream& err) {
+                 std::ostream& err, const RunWatcherFactory& watch) {
   std::string error;
   auto options = ParseSimOptions(args, &error);
   if (!options) {
@@ -167,18 +190,33 @@ int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std
     return 0;
   }
 
+  const bool checked = options->check || options->soakSeed.has_value();
+  if (checked && !watch) {
+    err << "mirelo-sim: this build cannot check its runs (--check, --soak-seed)\n";
+    return 2;
+  }
+
   // Read and check both files before anything runs.
   WorldSpec world;
   std::optional<Script> script;
+  std::optional<soak::Session> session;
   try {
-    world = options->world ? LoadWorld(*options->world)
-                           : ParseWorld(ParseJsonText(BuiltInWorldText(), kBuiltInWorldName),
-                                        kBuiltInWorldName);
-    if (options->script) {
-      script = LoadScript(*options->script, world);
-    } else if (!options->world) {
-      script =
-          ParseScript(ParseJsonText(BuiltInDemoText(), kBuiltInDemoName), kBuiltInDemoName, world);
+    if (options->soakSeed) {
+      soak::SessionOptions length;
+      if (options->until) length.seconds = *options->until;
+      session = soak::GenerateSession(*options->soakSeed, length);
+      world = ParseWorld(session->world, kSoakWorld);
+      script = ParseScript(session->script, kSoakScript, world);
+    } else {
+      world = options->world ? LoadWorld(*options->world)
+                             : ParseWorld(ParseJsonText(BuiltInWorldText(), kBuiltInWorldName),
+                                          kBuiltInWorldName);
+      if (options->script) {
+        script = LoadScript(*options->script, world);
+      } else if (!options->world) {
+        script = ParseScript(ParseJsonText(BuiltInDemoText(), kBuiltInDemoName), kBuiltInDemoName,
+                             world);
+      }
     }
   } catch (const ScenarioError& e) {
     err << "mirelo-sim: " << Describe(e) << "\n";
@@ -188,6 +226,11 @@ int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std
   std::filesystem::path home =
       options->home ? std::filesystem::path(*options->home) : DefaultHome();
   std::error_code ec;
+  // A soak session starts from an empty home, as it did in the soak.
+  if (session) {
+    home = std::filesystem::path(options->out) / "home";
+    std::filesystem::remove_all(home, ec);
+  }
   std::filesystem::create_directories(home, ec);
   if (ec) {
     err << "mirelo-sim: cannot make the home folder " << home.string() << ": " << ec.message()
@@ -197,16 +240,20 @@ int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std
   home = std::filesystem::absolute(home);
 
   double until = kRunWithoutScript;
-  if (options->until)
+  if (session)
+    until = session->until;
+  else if (options->until)
     until = *options->until;
   else if (script && script->until)
     until = *script->until;
   else if (script)
     until = script->lastEvent + kRunOn;
-  const bool pictures = (script && script->pictures) || options->framesEvery.has_value();
+  std::optional<double> framesEvery = options->framesEvery;
+  if (session && !framesEvery) framesEvery = kSoakFramesEvery;
+  const bool pictures = (script && script->pictures) || framesEvery.has_value() || checked;
 
   Machine::Options machineOptions;
-  machineOptions.seed = options->seed;
+  machineOptions.seed = session ? session->seed : options->seed;
   machineOptions.home = home;
   machineOptions.program = program;
   Machine machine(machineOptions);
@@ -216,16 +263,20 @@ int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std
   w.transcript.echo = [&out](const std::string& line) { out << line << "\n"; };
 
   ApplyWorld(world, machine);
+  std::unique_ptr<RunWatcher> watcher;
+  if (checked) watcher = watch(machine);
   machine.launch(options->programArguments);
   ScriptRun run{machine, w, {}};
   if (script) ScheduleScript(*script, run);
-  if (options->framesEvery) {
-    const double every = *options->framesEvery;
+  if (framesEvery) {
+    const double every = *framesEvery;
     const std::string label = "every " + Seconds(every) + " s";
     for (long k = 1; static_cast<double>(k) * every <= until + 1e-9; ++k)
       machine.at(static_cast<double>(k) * every, [&w, label] { w.takeFilmFrame(label); });
   }
   machine.runUntil(until);
+  std::optional<std::string> broken;
+  if (watcher) broken = watcher->verdict();
   w.transcript.echo = nullptr;
   out.flush();
 
@@ -239,10 +290,23 @@ int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std
   }
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const auto name = entry.path().filename();
-    if (name == "transcript.txt" || name == "filmstrip.png" || name.extension() == ".log")
+    if (name == "transcript.txt" || name == "filmstrip.png" || name.extension() == ".log" ||
+        (session && (name == kSoakWorld || name == kSoakScript)))
       std::filesystem::remove(entry.path(), ec);
   }
   std::vector<std::string> written;
+  if (session) {
+    for (const auto& [name, document] :
+         {std::pair{kSoakWorld, &session->world}, std::pair{kSoakScript, &session->script}}) {
+      std::ofstream f(dir / name, std::ios::binary | std::ios::trunc);
+      f << document->dump(2) << "\n";
+      if (!f) {
+        err << "mirelo-sim: cannot write " << (dir / name).string() << "\n";
+        return 1;
+      }
+      written.push_back(name);
+    }
+  }
   {
     std::ofstream t(dir / "transcript.txt", std::ios::binary | std::ios::trunc);
     t << w.transcript.text();
@@ -278,7 +342,13 @@ int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std
   for (const auto& f : written)
     list += (list.empty() ? "" : ", ") + f;
   out << "outputs in " << std::filesystem::absolute(dir).string() << ": " << list << "\n";
-  return 0;
+  if (!checked) return 0;
+  if (!broken) {
+    out << "checked: every invariant and promise kept\n";
+    return 0;
+  }
+  out << "broken: " << *broken << "\n";
+  return 3;
 }
 
 }  // namespace sim::scenario

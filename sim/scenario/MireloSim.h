@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,6 +24,8 @@ struct SimOptions {
   std::optional<double> until;                // --until SECONDS
   std::uint64_t seed = 1;                     // --seed N
   std::optional<double> framesEvery;          // --frames-every SECONDS
+  bool check = false;                         // --check
+  std::optional<std::uint64_t> soakSeed;      // --soak-seed N
   bool help = false;                          // --help
   std::vector<std::string> programArguments;  // everything after --
 };
@@ -35,11 +39,23 @@ std::string SimUsage();
 // ($XDG_DATA_HOME, else ~/.local/share).
 std::filesystem::path DefaultHome();
 
-// Runs the command with `program` as the simulated machine's program. Exit status: 0
-// when the run went through (whatever the program's own exit status, which the
-// transcript records); 2 for bad options or a malformed world or script (nothing runs);
-// 1 when the outputs cannot be written.
+// What watches a run from outside the simulator, for --check and --soak-seed: made
+// once the world is set up, before the program starts, and asked at the end what it
+// found: a line naming a broken promise, or nothing when every one was kept.
+class RunWatcher {
+ public:
+  virtual ~RunWatcher() = default;
+  virtual std::optional<std::string> verdict() = 0;
+};
+using RunWatcherFactory = std::function<std::unique_ptr<RunWatcher>(Machine&)>;
+
+// Runs the command with `program` as the simulated machine's program; `watch` makes
+// the watcher of checked runs (without one, --check and --soak-seed are refused).
+// Exit status: 0 when the run went through (whatever the program's own exit status,
+// which the transcript records); 2 for bad options or a malformed world or script
+// (nothing runs); 1 when the outputs cannot be written; 3 when a checked run broke a
+// promise.
 int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std::ostream& out,
-                 std::ostream& err);
+                 std::ostream& err, const RunWatcherFactory& watch = nullptr);
 
 }  // namespace sim::scenario

@@ -112,9 +112,9 @@ std::vector<ScriptAction> PointerActions() {
           [](ScriptRun& run, const Push& p, std::size_t i) {
             World& w = run.world;
             if (i == 0) {
-              // Down to the bottom edge of the pointer's screen, then further.
-              const Screen* s = w.screenAt(w.input.location);
-              double toEdge = s ? w.input.location.y - s->frame.minY() : 0;
+              // Down to the bottom row of the pointer's screen, then further.
+              const Screen* s = w.pointerScreenAt(w.input.location);
+              double toEdge = s ? w.input.location.y - s->lowestPointerY() : 0;
               *p.each = (toEdge + p.beyond) / static_cast<double>(p.count);
             }
             w.movePointer(0, *p.each);

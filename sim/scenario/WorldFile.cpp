@@ -791,7 +791,7 @@ void ApplyWorld(const WorldSpec& entry, Machine& machine) {
 
   w.screens = entry.screens;
   if (entry.pointer) {
-    w.input.location = *entry.pointer;
+    w.placePointer(*entry.pointer);
   } else {
     const CGRect& f = entry.screens.front().frame;
     w.input.location = CGPoint{f.midX(), f.midY()};

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "render/Draw.h"
 #include "world/World.h"
 
 namespace sim {
@@ -41,6 +42,14 @@ double ToolRun(const World& world, const std::vector<std::string>&) {
   return world.costs.toolRun;
 }
 
+const char* const kScreenCapture = "/usr/sbin/screencapture";
+
+World::CaptureRun* CaptureRunOf(World& world, const SimProcess& proc) {
+  for (auto it = world.captureRuns.rbegin(); it != world.captureRuns.rend(); ++it)
+    if (it->pid == proc.pid) return &*it;
+  return nullptr;
+}
+
 // A screenshot the user takes with a shortcut: "screencapture -i" (an area, a window
 // or a recording, as long as the user takes) or "screencapture -x" (the whole screen).
 bool IsUserScreenshot(const std::vector<std::string>& arguments) {
@@ -75,10 +84,12 @@ void ScreenCapture(World& world, SimProcess& proc) {
     const std::string text = "no picture";
     bytes.emplace(text.begin(), text.end());
   } else if (auto pic = world.picture()) {
-    bytes = pic->pngRepresentation();
+    bytes = render::CapturePng(*pic);
   }
   bool ok = false;
   if (bytes) WriteFile(proc.arguments.back(), *bytes, &ok);
+  if (auto run = CaptureRunOf(world, proc))
+    run->picture = ok && world.captureResult == CaptureResult::Picture;
   proc.status = ok ? 0 : 1;
   if (ok) world.transcript.add("screencapture wrote " + proc.arguments.back());
 }
@@ -135,7 +146,7 @@ void Killall(World& world, SimProcess& proc) {
 
 const std::vector<Tool>& Tools() {
   static const std::vector<Tool> tools = {
-      {"/usr/sbin/screencapture", ScreenCaptureRuns, ScreenCapture},
+      {kScreenCapture, ScreenCaptureRuns, ScreenCapture},
       {"/usr/bin/defaults", ToolRun, Defaults},
       {"/usr/bin/killall", ToolRun, Killall},
       {"/usr/bin/true", ToolRun, [](World&, SimProcess& p) { p.status = 0; }},
@@ -171,6 +182,10 @@ SimProcessPtr World::startProcess(const std::string& path, const std::vector<std
 
   p->pid = newPid();
   processes.push_back(p);
+  if (path == kScreenCapture) {
+    captureRuns.push_back(CaptureRun{p->pid, static_cast<double>(kernel.now()) / 1e9});
+    captureRuns.back().underPostedFinger = bar.fingerIsDown(0);
+  }
   std::string argText;
   for (const auto& a : args)
     argText += " " + a;
@@ -188,6 +203,8 @@ void World::endProcess(const SimProcessPtr& p, int status, bool signalled) {
   p->running = false;
   p->status = status;
   p->signalled = signalled;
+  if (p->path == kScreenCapture)
+    if (auto run = CaptureRunOf(*this, *p)) run->ended = static_cast<double>(kernel.now()) / 1e9;
   std::string name = BaseName(p->path);
   transcript.add(signalled ? name + " was terminated"
                            : name + " exited with status " + std::to_string(status));

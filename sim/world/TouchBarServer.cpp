@@ -221,7 +221,7 @@ void TouchBarServer::layoutIfNeeded() {
 }
 
 void TouchBarServer::presentProgramBar(const std::shared_ptr<NSTouchBar>& bar,
-                                       std::optional<std::string> trayID) {
+                                       std::optional<std::string> trayID, std::int64_t placement) {
   bool again = false;
   for (auto it = modal_.begin(); it != modal_.end(); ++it)
     if (it->bar == bar) {
@@ -232,11 +232,13 @@ void TouchBarServer::presentProgramBar(const std::shared_ptr<NSTouchBar>& bar,
   ModalBar entry;
   entry.bar = bar;
   entry.tray = std::move(trayID);
+  entry.placement = placement;
   entry.window = makeBarWindow("touch bar " + BarName(bar));
   layoutProgramBar(entry);
   modal_.push_back(entry);
   world_.transcript.add("Mirelo presented bar " + BarName(bar) +
-                        (again ? " again (to the front)" : ""));
+                        (again ? " again (to the front)" : "") + " at placement " +
+                        std::to_string(placement));
   noteOwner();
   if (observer) observer("presented");
 }
@@ -522,21 +524,54 @@ std::shared_ptr<NSEvent> TouchEvent(const Finger& f, NSTouchPhase phase, double 
 }  // namespace
 
 void TouchBarServer::touch(std::uint64_t finger, std::int64_t activity, double x) {
-  if (!present()) return;
+  touch(finger, activity, x, size.height / 2);
+}
+
+namespace {
+
+std::string Who(std::uint64_t finger) {
+  return finger == 0 ? "posted touch" : "finger " + std::to_string(finger);
+}
+
+}  // namespace
+
+void TouchBarServer::touch(std::uint64_t finger, std::int64_t activity, double x, double y) {
   const char* what = activity == kDFRFingerDown ? "down"
                      : activity == kDFRFingerUp ? "up"
                                                 : "moved";
-  Received r{static_cast<double>(world_.kernel.now()) / 1e9, finger, activity, x, "", false};
-  std::string who = finger == 0 ? "posted touch " : "finger " + std::to_string(finger) + " ";
-  if (asleep) {
-    r.ignored = true;
+  Received r;
+  r.seconds = static_cast<double>(world_.kernel.now()) / 1e9;
+  r.finger = finger;
+  r.activity = activity;
+  r.x = x;
+  r.y = y;
+  const std::string who = Who(finger);
+  const std::string at = " at x=" + Fmt("%.1f", x);
+  auto record = [&](Ignored why, const std::string& line) {
+    r.ignored = why != Ignored::No;
+    r.why = why;
     received.push_back(r);
-    if (activity == kDFRFingerDown)
-      world_.transcript.add(who + "down at x=" + Fmt("%.1f", x) + " ignored: the bar sleeps");
+    if (!line.empty()) world_.transcript.add(line);
+    if (touchObserver) touchObserver(received.back());
+  };
+  auto it = fingers_.find(finger);
+  if (!present()) {
+    record(Ignored::NoBar, who + " " + what + at + " ignored: there is no Touch Bar yet");
+    return;
+  }
+  if (asleep) {
+    // Only the downs are worth a line: a sleeping bar ignores whole strokes.
+    record(Ignored::Asleep, activity == kDFRFingerDown
+                                ? who + " down" + at + " ignored: the bar sleeps"
+                                : std::string());
     return;
   }
   if (activity == kDFRFingerDown) {
-    if (fingers_.count(finger)) return;  // already down
+    if (it != fingers_.end()) {
+      r.target = it->second.target.label;
+      record(Ignored::AlreadyDown, who + " down" + at + " ignored: it is already down");
+      return;
+    }
     Finger f;
     f.id = finger;
     f.x = f.downX = x;
@@ -545,26 +580,25 @@ void TouchBarServer::touch(std::uint64_t finger, std::int64_t activity, double x
     f.target = targetAt(x);
     r.target = f.target.label;
     r.onProgramBar = f.target.kind == TouchTarget::Kind::ProgramView;
-    received.push_back(r);
-    world_.transcript.add(who + what + " at x=" + Fmt("%.1f", x) + " on " + f.target.label);
+    record(Ignored::No, who + " " + what + at + " on " + f.target.label);
+    if (finger == 0)
+      for (auto& run : world_.captureRuns)
+        if (run.ended < 0) run.underPostedFinger = true;
     fingerDown(f);
     fingers_[finger] = f;
     return;
   }
-  auto it = fingers_.find(finger);
-  if (it == fingers_.end()) return;
+  if (it == fingers_.end()) {
+    record(Ignored::NotDown, who + " " + what + at + " ignored: it is not down");
+    return;
+  }
   Finger& f = it->second;
   f.x = x;
   r.target = f.target.label;
   r.onProgramBar = f.target.kind == TouchTarget::Kind::ProgramView;
-  received.push_back(r);
   if (activity == kDFRFingerUp) {
-    // The moves of a stroke, one line for them all.
-    if (f.moves > 0)
-      world_.transcript.add(
-          who + "moved " + std::to_string(f.moves) + (f.moves == 1 ? " time" : " times") +
-          " from x=" + Fmt("%.1f", f.firstMoveX) + " to x=" + Fmt("%.1f", f.trail.back().second));
-    world_.transcript.add(who + what + " at x=" + Fmt("%.1f", x));
+    summariseMoves(f);
+    record(Ignored::No, who + " " + what + at);
     Finger done = f;
     fingers_.erase(it);
     fingerUp(done);
@@ -579,8 +613,16 @@ void TouchBarServer::touch(std::uint64_t finger, std::int64_t activity, double x
     const Nanos window = SecondsToNanos(kSpeedWindow);
     while (f.trail.size() > 2 && f.trail[1].first <= now - window)
       f.trail.erase(f.trail.begin());
+    record(Ignored::No, "");
     fingerMoved(f);
   }
+}
+
+void TouchBarServer::summariseMoves(const Finger& f) {
+  if (f.moves == 0) return;
+  world_.transcript.add(
+      Who(f.id) + " moved " + std::to_string(f.moves) + (f.moves == 1 ? " time" : " times") +
+      " from x=" + Fmt("%.1f", f.firstMoveX) + " to x=" + Fmt("%.1f", f.trail.back().second));
 }
 
 void TouchBarServer::fingerDown(Finger& f) {
@@ -748,6 +790,8 @@ void TouchBarServer::endGlide(const SimAppPtr& app, const ElementPtr& list,
 void TouchBarServer::sleep() {
   if (asleep) return;
   asleep = true;
+  for (const auto& [id, f] : fingers_)
+    summariseMoves(f);
   fingers_.clear();
   world_.transcript.add("the Touch Bar went to sleep");
 }

@@ -512,6 +512,22 @@ const Screen* World::screenAt(CGPoint p) const {
   return nullptr;
 }
 
+bool Screen::holdsPointer(CGPoint p) const {
+  return p.x >= frame.minX() && p.x <= frame.maxX() - 1 && p.y >= lowestPointerY() &&
+         p.y <= frame.maxY() - 1;
+}
+
+CGPoint Screen::pointerWithin(CGPoint p) const {
+  return CGPoint{std::clamp(p.x, frame.minX(), frame.maxX() - 1),
+                 std::clamp(p.y, lowestPointerY(), frame.maxY() - 1)};
+}
+
+const Screen* World::pointerScreenAt(CGPoint p) const {
+  for (const auto& s : screens)
+    if (s.holdsPointer(p)) return &s;
+  return nullptr;
+}
+
 CGRect World::primaryFrame() const {
   return screens.empty() ? CGRect() : screens.front().frame;
 }
@@ -531,15 +547,13 @@ std::shared_ptr<NSWindow> World::programWindowAt(CGPoint p) const {
 void World::movePointer(double dx, double dy) {
   CGPoint p = input.location;
   CGPoint want{p.x + dx, p.y - dy};  // the mouse reports y downwards
-  if (!screenAt(want)) {
+  if (!pointerScreenAt(want)) {
     // Clamp to the screen the pointer is on: it stops at the edge, while the mouse
     // still reports its motion.
-    const Screen* s = screenAt(p);
+    const Screen* s = pointerScreenAt(p);
+    if (!s) s = screenAt(p);
     if (!s && !screens.empty()) s = &screens.front();
-    if (s) {
-      want.x = std::clamp(want.x, s->frame.minX(), s->frame.maxX() - 1);
-      want.y = std::clamp(want.y, s->frame.minY(), s->frame.maxY() - 1);
-    }
+    if (s) want = s->pointerWithin(want);
   }
   input.location = want;
   auto e = std::make_shared<NSEvent>();
@@ -555,10 +569,11 @@ void World::movePointer(double dx, double dy) {
 }
 
 void World::placePointer(CGPoint p) {
-  if (!screenAt(p) && !screens.empty()) {
-    const CGRect f = screens.front().frame;
-    p.x = std::clamp(p.x, f.minX(), f.maxX() - 1);
-    p.y = std::clamp(p.y, f.minY(), f.maxY() - 1);
+  if (!pointerScreenAt(p)) {
+    // Onto the screen it is over (below its bottom row), else the first screen.
+    const Screen* s = screenAt(p);
+    if (!s && !screens.empty()) s = &screens.front();
+    if (s) p = s->pointerWithin(p);
   }
   input.location = p;
 }
@@ -667,6 +682,26 @@ void World::setModifiers(std::uint64_t modifiers) {
   deliver(e, false, nullptr);
 }
 
+namespace {
+
+// "left button down" and the like, for the events of the mouse's buttons; none for others.
+const char* ButtonEventName(NSEventType type) {
+  switch (type) {
+    case NSEventType::LeftMouseDown:
+      return "left button down";
+    case NSEventType::LeftMouseUp:
+      return "left button up";
+    case NSEventType::RightMouseDown:
+      return "right button down";
+    case NSEventType::RightMouseUp:
+      return "right button up";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 void World::deliver(const std::shared_ptr<NSEvent>& event, bool overProgramWindow,
                     const std::shared_ptr<NSWindow>& window) {
   if (!program().running()) return;
@@ -684,7 +719,10 @@ void World::deliver(const std::shared_ptr<NSEvent>& event, bool overProgramWindo
       current = m->localHandler(current);
       if (!current) return;  // swallowed
     }
-    // Passed on: the window's view under the pointer gets it.
+    // Passed on: the window's view under the pointer gets it. A button's event that
+    // reaches a window says so, so that one the program meant to swallow shows.
+    if (const char* button = ButtonEventName(current->type))
+      transcript.add(std::string(button) + " passed on to Mirelo's " + window->role());
     if (auto content = window->contentView()) {
       CGPoint p = current->locationInWindow;
       if (NSView* v = content->hitTest(p)) {

@@ -81,6 +81,13 @@ struct Screen {
   // The part windows may use (global screen points, y up); none: the frame without the
   // menu bar (on the primary screen) and the system Dock (on the screen it is on).
   std::optional<CGRect> visibleFrame;
+
+  // Where the pointer can be on it, in global points: x from minX to maxX − 1, y from
+  // its bottom row, minY + 1 (the window server's last row, where a warp to the bottom
+  // lands), to maxY − 1.
+  double lowestPointerY() const { return frame.minY() + 1; }
+  bool holdsPointer(CGPoint p) const;
+  CGPoint pointerWithin(CGPoint p) const;
 };
 
 // How an application answers the system's requests to hide and to quit.
@@ -152,7 +159,8 @@ struct ModalBar {
   std::shared_ptr<NSTouchBar> bar;   // the program's
   std::shared_ptr<NSWindow> window;  // the program's bar laid out in a window
   std::optional<std::string> tray;
-  SimAppPtr app;  // an application's
+  std::int64_t placement = 1;  // as the program presented it
+  SimAppPtr app;               // an application's
   bool isProgram() const { return static_cast<bool>(bar); }
 };
 
@@ -254,7 +262,8 @@ class TouchBarServer : public BarSettings {
   bool baseShowsControlStrip() const;
 
   // Presentation.
-  void presentProgramBar(const std::shared_ptr<NSTouchBar>& bar, std::optional<std::string> tray);
+  void presentProgramBar(const std::shared_ptr<NSTouchBar>& bar, std::optional<std::string> tray,
+                         std::int64_t placement = 1);
   void dismissProgramBar(const std::shared_ptr<NSTouchBar>& bar);
   void presentAppBar(const SimAppPtr& app);
   void dismissAppBar(const SimAppPtr& app);
@@ -278,20 +287,41 @@ class TouchBarServer : public BarSettings {
   // items): the program must present them again. `why` goes in the transcript.
   void forgetProgramBars(bool trayToo, const std::string& why);
 
-  // Touches: posted by the program (id 0) or real fingers of a script.
+  // Touches: posted by the program (id 0, at its point) or real fingers of a script
+  // (half-way up the bar).
   void touch(std::uint64_t finger, std::int64_t activity, double x);
-  // Every touch event the bar received, in order.
+  void touch(std::uint64_t finger, std::int64_t activity, double x, double y);
+  // Why the bar let a touch go by.
+  enum class Ignored {
+    No,
+    NoBar,        // the bar has not appeared yet
+    Asleep,       // the bar sleeps
+    AlreadyDown,  // a finger-down while that finger is already down
+    NotDown,      // a move or an up of a finger that is not down
+  };
+  // Every touch event the bar received, in order, taken or not.
   struct Received {
     double seconds = 0;  // virtual time since the start
     std::uint64_t finger = 0;
     std::int64_t activity = 0;  // kDFRFingerDown, kDFRFingerMoved or kDFRFingerUp
     double x = 0;
+    double y = 0;          // as posted (bar points, up from the bottom)
     std::string target;    // what it landed on ("Mirelo ..." for the program's own bars)
-    bool ignored = false;  // the bar was asleep
+    bool ignored = false;  // the bar did not take it (see `why`)
+    Ignored why = Ignored::No;
     // It landed on one of the program's presented bars or activated rows.
     bool onProgramBar = false;
   };
   std::vector<Received> received;
+  // Told of every touch as the bar receives it, after it is recorded (the invariant
+  // checker looks at the program at that moment).
+  std::function<void(const Received&)> touchObserver;
+  // The placements the program named, by call ("present", "rect", "visible") and
+  // placement, with how often.
+  std::map<std::pair<std::string, std::int64_t>, std::uint64_t> placementArguments;
+  void placementNamed(const std::string& call, std::int64_t placement) {
+    ++placementArguments[{call, placement}];
+  }
   // A finger (0: the one the program posts) is down on the bar now.
   bool fingerIsDown(std::uint64_t finger) const { return fingers_.count(finger) != 0; }
   // Lays out the program's presented bars whose views changed (after each main-thread turn).
@@ -332,6 +362,8 @@ class TouchBarServer : public BarSettings {
   void fingerDown(Finger& f);
   void fingerMoved(Finger& f);
   void fingerUp(Finger& f);
+  // The one transcript line of a stroke's moves: the count and the first and last x.
+  void summariseMoves(const Finger& f);
   // A list after a stroke on it: where its content is, and the glide of a list that
   // glides when the finger lifted while still moving.
   void listAfterStroke(const Finger& f);
@@ -612,6 +644,8 @@ class World {
   // The program's visible window under a screen point that receives mouse events.
   std::shared_ptr<NSWindow> programWindowAt(CGPoint p) const;
   const Screen* screenAt(CGPoint p) const;
+  // The screen whose pointer positions include p (see Screen::holdsPointer).
+  const Screen* pointerScreenAt(CGPoint p) const;
   CGRect primaryFrame() const;
   bool cursorVisible() const { return program().cursor.hideCount <= 0; }
 
@@ -631,6 +665,17 @@ class World {
 
   // ---- processes
   std::vector<SimProcessPtr> processes;
+  // Every run of the screen-capture tool: when it started and ended (virtual seconds
+  // since the start; ended < 0 while it runs) and whether it wrote a picture of the bar.
+  struct CaptureRun {
+    ProcessID pid = 0;
+    double started = 0;
+    double ended = -1;
+    bool picture = false;
+    // A finger the program posted was down at some moment while it ran.
+    bool underPostedFinger = false;
+  };
+  std::vector<CaptureRun> captureRuns;
   SimProcessPtr startProcess(const std::string& path, const std::vector<std::string>& args,
                              std::string* error);
   void endProcess(const SimProcessPtr& p, int status, bool signalled);

@@ -81,6 +81,17 @@ class AppDelegate : public NSApplicationDelegate,
   void pressTouch();
   void releaseTouch();
   void tapAndFinish();
+  // The delayed step of a press: its finger goes down, or its whole tap when the
+  // button came up before.
+  void touchDownFor(std::uint64_t press, double offset);
+  // A tap of a press at a point: down now, up 60 ms later.
+  void tapAt(std::uint64_t press, CGPoint point);
+  // A leave that cannot wait: the taps whose finger has not gone down are dropped, a
+  // tap's finger that is down is lifted.
+  void dropTouchesInFlight();
+  // A quick click's tap is still to come or its finger is down: its press is still
+  // under way, though the button is up.
+  bool tapInFlight() const;
   void beginDrag();
   void endDrag();
   void touchFinished();

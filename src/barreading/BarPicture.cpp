@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/ProcessState.h"
+#include "platform/Dispatch.h"
 #include "platform/Process.h"
 #include "platform/Task.h"
 
@@ -13,6 +14,9 @@ namespace {
 
 // The capture tool takes the Touch Bar only ("-b") and makes no sound ("-x").
 constexpr const char* kCaptureTool = "/usr/sbin/screencapture";
+// A capture that finds another one just ended, its picture still being read, looks
+// again after this long.
+constexpr double kCaptureTurn = 0.01;
 // Rows sampled from the top and from the bottom of a column to tell a full-height
 // button; pictures lower than this are not read.
 constexpr int kEdgeRow = 4;
@@ -38,27 +42,42 @@ std::string CapturePath() {
 std::shared_ptr<NSBitmapImageRep> CaptureBar() {
   if (gTouchInProgress || !gCaptureLock) return nullptr;
   const std::string path = CapturePath();
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
   auto task = std::make_shared<NSTask>();
   task->launchPath = kCaptureTool;
   task->arguments = {"-b", "-x", path};
-  {
-    // A touch that begins from here on terminates the tool under the same lock.
-    std::lock_guard lock(*gCaptureLock);
-    if (gTouchInProgress) return nullptr;
-    if (!task->launch()) return nullptr;
-    gCaptureTask = task;
+  for (;;) {
+    std::shared_ptr<NSTask> other;
+    {
+      // A touch that begins from here on terminates the tool under the same lock.
+      std::lock_guard lock(*gCaptureLock);
+      if (gTouchInProgress) return nullptr;
+      other = gCaptureTask;
+      if (!other) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        if (!task->launch()) return nullptr;
+        gCaptureTask = task;
+        break;
+      }
+    }
+    // One capture at a time: a touch stops only the capture it knows, and a second
+    // one running beside it would go on under the finger (and write the same file).
+    // Wait until the other has been taken and read.
+    if (other->isRunning())
+      other->waitUntilExit();
+    else
+      ThreadSleep(kCaptureTurn);
   }
   task->waitUntilExit();
+  std::shared_ptr<NSBitmapImageRep> picture;
+  if (task->terminationReason() == NSTaskTerminationReason::Exit &&
+      task->terminationStatus() == 0 && !gTouchInProgress)
+    picture = NSBitmapImageRep::imageRepWithContentsOfFile(path);
   {
     std::lock_guard lock(*gCaptureLock);
     if (gCaptureTask == task) gCaptureTask.reset();
   }
-  if (task->terminationReason() != NSTaskTerminationReason::Exit ||
-      task->terminationStatus() != 0 || gTouchInProgress)
-    return nullptr;
-  return NSBitmapImageRep::imageRepWithContentsOfFile(path);
+  return picture;
 }
 
 std::string ColumnProfile(const NSBitmapImageRep& picture) {

@@ -99,7 +99,9 @@ void AppDelegate::mouseMovedBy(const NSEvent& event) {
     } else {
       leave = y > kLeaveHeight;
     }
-    if (leave && pressing) leave = false;
+    // A held press, or a tap still on its way, keeps the pointer on the bar until its
+    // finger lifts.
+    if (leave && (pressing || tapInFlight())) leave = false;
     if (leave)
       leaveBar();
     else
@@ -202,6 +204,9 @@ void AppDelegate::enterBarAtX(double x) {
 void AppDelegate::leaveBar() {
   if (pressing) releaseTouch();
   endScroll();
+  // Moving up waits for a tap's up; the leaves that come here with one in flight
+  // (switching off, quitting) cannot wait for it.
+  dropTouchesInFlight();
 
   Log("leave bar");
   inBar = false;

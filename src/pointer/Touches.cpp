@@ -72,32 +72,80 @@ void AppDelegate::pressTouch() {
   touchOffsetX = offsetToButtonCentreAt(barX);
   hideSurface();
 
+  const std::uint64_t press = ++pressNumber;
+  const double offset = touchOffsetX;
+  const std::uint64_t epoch = touchEpoch;
   auto weak = weakSelf();
-  after(kTouchDelay, [weak] {
+  after(kTouchDelay, [weak, press, offset, epoch] {
     auto self = weak.lock();
-    if (!self) return;
-    Log("post %@ at x=%.0f [%@]", self->pressing ? "touch down" : "tap", self->barX,
-        BarWakefulness());
-    if (self->pressing) {
-      DFRFoundationPostEventWithMouseActivity(kDFRFingerDown, self->touchPoint());
-      self->downSent = true;
-      self->touchDownTime = Now();
-    } else {
-      self->tapAndFinish();
+    if (!self || self->touchEpoch != epoch) return;
+    // An earlier tap's finger is still down: this press's goes down at its up.
+    if (self->tapFingerDown) {
+      self->waitingPresses.emplace_back(press, offset);
+      return;
     }
+    self->touchDownFor(press, offset);
   });
 }
 
+void AppDelegate::touchDownFor(std::uint64_t press, double offset) {
+  const bool held = press == pressNumber && pressing;
+  Log("post %@ at x=%.0f [%@]", held ? "touch down" : "tap", barX, BarWakefulness());
+  if (held) {
+    DFRFoundationPostEventWithMouseActivity(kDFRFingerDown, touchPoint());
+    downSent = true;
+    touchDownTime = Now();
+  } else {
+    tapAt(press, CGPoint{barX + offset, touchPoint().y});
+  }
+}
+
 void AppDelegate::tapAndFinish() {
-  const CGPoint p = touchPoint();
+  tapAt(pressNumber, touchPoint());
+}
+
+void AppDelegate::tapAt(std::uint64_t press, CGPoint p) {
+  tapFingerDown = true;
+  tapPoint = p;
   DFRFoundationPostEventWithMouseActivity(kDFRFingerDown, p);
+  const std::uint64_t epoch = touchEpoch;
   auto weak = weakSelf();
-  after(kTouchDelay, [weak, p] {
+  after(kTouchDelay, [weak, press, p, epoch] {
     auto self = weak.lock();
-    if (!self) return;
+    if (!self || self->touchEpoch != epoch) return;
     DFRFoundationPostEventWithMouseActivity(kDFRFingerUp, p);
-    self->touchFinished();
+    self->tapFingerDown = false;
+    if (self->tapsInFlight > 0) --self->tapsInFlight;
+    if (!self->waitingPresses.empty()) {
+      // The next press's finger goes down now; its touch finishes for both.
+      const auto [next, offset] = self->waitingPresses.front();
+      self->waitingPresses.pop_front();
+      self->touchDownFor(next, offset);
+      return;
+    }
+    // Only the last touch's finish clears the touch flags: a later press is under way.
+    if (press == self->pressNumber) self->touchFinished();
   });
+}
+
+bool AppDelegate::tapInFlight() const {
+  return tapsInFlight > 0 || tapFingerDown;
+}
+
+void AppDelegate::dropTouchesInFlight() {
+  if (!tapInFlight() && waitingPresses.empty()) return;
+  // The delayed steps and ups still to come do nothing now.
+  ++touchEpoch;
+  if (tapFingerDown) {
+    Log("leaving the bar: the finger of a tap lifted at x=%.0f", tapPoint.x);
+    DFRFoundationPostEventWithMouseActivity(kDFRFingerUp, tapPoint);
+    tapFingerDown = false;
+    if (tapsInFlight > 0) --tapsInFlight;
+  }
+  if (tapsInFlight > 0)
+    Log("leaving the bar: %d tap(s) dropped before their finger went down", tapsInFlight);
+  tapsInFlight = 0;
+  waitingPresses.clear();
 }
 
 void AppDelegate::releaseTouch() {
@@ -113,8 +161,11 @@ void AppDelegate::releaseTouch() {
     return;
   }
 
-  // Released before the finger went down: the delayed step posts a tap.
-  if (!downSent) return;
+  // Released before the finger went down: the delayed step of the press posts a tap.
+  if (!downSent) {
+    ++tapsInFlight;
+    return;
+  }
   downSent = false;
   Log("post touch up at x=%.0f", barX);
   DFRFoundationPostEventWithMouseActivity(kDFRFingerUp, touchPoint());

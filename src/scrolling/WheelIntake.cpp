@@ -52,7 +52,8 @@ bool AppDelegate::canScrollAtBarX(double x) {
 }
 
 void AppDelegate::scrollBy(double distance) {
-  if (distance == 0 || pressing) return;
+  // A press is under way until its finger lifts, also the tap of a quick click.
+  if (distance == 0 || pressing || tapInFlight()) return;
   const double now = Now();
   lastActivity = now;
 

@@ -1,0 +1,64 @@
+#include "check/Soak.h"
+
+#include "Machine.h"
+#include "platform/Process.h"
+#include "scenario/ScriptFile.h"
+#include "scenario/WorldFile.h"
+
+namespace check {
+
+SessionResult RunSoakSession(std::uint64_t seed, const sim::soak::SessionOptions& options,
+                             const std::filesystem::path& homes) {
+  const sim::soak::Session session = sim::soak::GenerateSession(seed, options);
+  const sim::scenario::WorldSpec world = sim::scenario::ParseWorld(session.world, "world.json");
+  const sim::scenario::Script script =
+      sim::scenario::ParseScript(session.script, "script.json", world);
+
+  SessionResult result;
+  result.seed = seed;
+  // A fresh home, as mirelo-sim's replay starts from.
+  std::filesystem::path home;
+  if (!homes.empty()) {
+    home = homes / ("seed-" + std::to_string(seed));
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+  }
+  struct RemovedAfter {
+    std::filesystem::path folder;
+    ~RemovedAfter() {
+      std::error_code ec;
+      if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    }
+  } removed{home};
+  sim::Machine machine(sim::Machine::Options{seed, home, &ProgramMain});
+  sim::scenario::ApplyWorld(world, machine);
+  SessionOracle oracle(machine);
+  // Nothing after the first broken invariant would be believed: stop there.
+  oracle.onViolation = [&machine](const Violation&) { machine.kernel().stop(); };
+  machine.launch({});
+  sim::scenario::ScriptRun run{machine, machine.world(), {}};
+  sim::scenario::ScheduleScript(script, run);
+  machine.runUntil(session.until);
+  result.broken = oracle.finish();
+  result.virtualSeconds = machine.now();
+  result.mainItems = machine.kernel().itemsRun();
+  return result;
+}
+
+OracleWatcher::OracleWatcher(sim::Machine& machine) : machine_(machine), oracle_(machine) {
+  oracle_.onViolation = [this](const Violation& v) {
+    machine_.world().takeFilmFrame(v.invariant + " broken");
+  };
+}
+
+std::optional<std::string> OracleWatcher::verdict() {
+  auto broken = oracle_.finish();
+  if (!broken) return std::nullopt;
+  return broken->describe();
+}
+
+std::unique_ptr<sim::scenario::RunWatcher> WatchWithOracle(sim::Machine& machine) {
+  return std::make_unique<OracleWatcher>(machine);
+}
+
+}  // namespace check

@@ -1,0 +1,130 @@
+// The soak's sessions: the same seed makes the same world and script everywhere, every
+// session is one the simulator runs, every kind of action turns up, a session keeps
+// Mirelo's promises, and mirelo-sim replays one with its outputs, the same every time.
+#include "check/Soak.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "scenario/MireloSim.h"
+#include "scenario/ScriptFile.h"
+#include "scenario/WorldFile.h"
+#include "soak/Session.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using sim::soak::GenerateSession;
+using testing_support::ReadText;
+using testing_support::TempDir;
+
+namespace {
+
+TEST(SoakSessions, TheSameSeedMakesTheSameWorldAndScript) {
+  for (std::uint64_t seed : {1u, 77u, 4096u}) {
+    SCOPED_TRACE(seed);
+    const auto a = GenerateSession(seed), b = GenerateSession(seed);
+    EXPECT_EQ(a.world.dump(), b.world.dump());
+    EXPECT_EQ(a.script.dump(), b.script.dump());
+    EXPECT_NE(a.script.dump(), GenerateSession(seed + 1).script.dump());
+    EXPECT_GE(a.until, 60);
+    EXPECT_EQ(a.script["until"].get<double>(), a.until);
+  }
+  // Shorter sessions when asked.
+  EXPECT_LT(GenerateSession(5, {.seconds = 20}).until, 30);
+}
+
+// Every session is read by the world and script readers, and between them the
+// sessions use every kind of step the generator writes.
+TEST(SoakSessions, EverySessionIsOneTheSimulatorRunsAndEveryKindOfStepTurnsUp) {
+  const std::vector<std::string> actions = {
+      "moveTo",    "move",    "push", "click",    "press", "release", "wheel",   "scroll",  "key",
+      "modifiers", "launch",  "quit", "activate", "hide",  "unhide",  "present", "dismiss", "bar",
+      "trust",     "capture", "mode", "defaults", "menu",  "tap",     "stroke"};
+  std::set<std::string> seen;
+  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+    SCOPED_TRACE(seed);
+    const auto session = GenerateSession(seed);
+    sim::scenario::WorldSpec world;
+    ASSERT_NO_THROW(world = sim::scenario::ParseWorld(session.world, "world.json"));
+    ASSERT_NO_THROW(sim::scenario::ParseScript(session.script, "script.json", world));
+    for (const auto& step : session.script["steps"])
+      for (const auto& action : actions)
+        // "activate" is also an option of "launch", a boolean there.
+        if (step.contains(action) && (action != "activate" || step[action].is_string()))
+          seen.insert(action);
+  }
+  for (const auto& action : actions)
+    EXPECT_TRUE(seen.count(action)) << action;
+  EXPECT_EQ(sim::soak::ActionKinds().size(), 26u);
+}
+
+TEST(SoakSessions, ASessionKeepsMirelosPromises) {
+  // Seeds that found faults before they were mended: a quick click and a second press
+  // within its tap (3), switching off with a tap due (4), moving up off the bar while a
+  // tap's finger is down (23), two pictures of the bar taken at once (1683).
+  for (std::uint64_t seed : {3u, 4u, 23u, 1683u}) {
+    SCOPED_TRACE(seed);
+    const auto r = check::RunSoakSession(seed);
+    EXPECT_FALSE(r.broken) << r.broken->describe();
+    EXPECT_GE(r.virtualSeconds, 60);
+    EXPECT_GT(r.mainItems, 100u);
+  }
+}
+
+struct SimRun {
+  int status = -1;
+  std::string out, err;
+};
+
+SimRun Sim(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  SimRun r;
+  r.status = sim::scenario::RunMireloSim(ProgramMain, args, out, err, check::WatchWithOracle);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+TEST(SoakReplay, MireloSimReplaysASeedWithItsOutputsTheSameEveryTime) {
+  TempDir dir;
+  const std::string out = (dir / "seed-9").string();
+  std::map<std::string, std::string> first;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const SimRun r = Sim({"--soak-seed", "9", "--until", "15", "--out", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("checked: every invariant and promise kept"), std::string::npos);
+    std::map<std::string, std::string> files;
+    for (const char* name : {"world.json", "script.json", "transcript.txt", "Mirelo.log"}) {
+      ASSERT_TRUE(fs::exists(fs::path(out) / name)) << name;
+      files[name] = ReadText(fs::path(out) / name);
+    }
+    EXPECT_TRUE(fs::exists(fs::path(out) / "filmstrip.png"));
+    EXPECT_EQ(files["world.json"], GenerateSession(9, {.seconds = 15}).world.dump(2) + "\n");
+    EXPECT_NE(files["transcript.txt"].find("seed 9\n"), std::string::npos);
+    if (run == 0)
+      first = files;
+    else
+      EXPECT_EQ(files, first) << "byte for byte";
+  }
+}
+
+TEST(SoakReplay, SoakOptionsAreCheckedAndABuildWithoutAWatcherRefusesThem) {
+  std::ostringstream out, err;
+  EXPECT_EQ(sim::scenario::RunMireloSim(ProgramMain, {"--check"}, out, err), 2);
+  EXPECT_NE(err.str().find("cannot check"), std::string::npos);
+  EXPECT_EQ(Sim({"--soak-seed", "x"}).status, 2);
+  EXPECT_EQ(Sim({"--soak-seed", "3", "--world", "w.json"}).status, 2);
+  std::string error;
+  auto options = sim::scenario::ParseSimOptions({"--check", "--soak-seed=12"}, &error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_TRUE(options->check);
+  EXPECT_EQ(options->soakSeed, 12u);
+}
+
+}  // namespace
