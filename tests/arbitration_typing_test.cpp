@@ -160,6 +160,34 @@ TEST(Typing, AClickOnTheBarWhileTypingUnderTheShieldIsAPressNotATouch) {
   EXPECT_TRUE(rig.posted().empty());
 }
 
+// Found by the soak (a wheel turned over the bar while typing under the shield, while
+// an info application's answer was awaited, or while its bar was kept, posted strokes
+// that landed on the shield, which pressed what lay under them).
+TEST(Typing, TheWheelWhileTypingUnderTheShieldPostsNoStroke) {
+  const std::string editor = R"(
+    {"name": "Editor", "bundleID": "com.example.editor", "frontmost": true, "bar": {"children": [
+      {"name": "save", "title": "Save", "frame": [8, 72]},
+      {"name": "names", "kind": "scrubber", "frame": [100, 300], "itemCount": 50, "itemWidth": 60}
+    ]}})";
+  for (bool typing : {true, false}) {
+    SCOPED_TRACE(typing);
+    Rig rig(RigOptions{.world = WorldWith(R"({"apps": [)" + editor + "," +
+                                              WorldWith(kTunes, R"({"presentAt": [0.2]})") +
+                                              R"(], "defaults": {"BarAppRoles": )" + kRoles + "}}",
+                                          kShows),
+                       .settle = 2.5});
+    ASSERT_TRUE(rig.delegate()->shieldUp);
+    if (typing) rig.step(R"({"key": "a"})");
+    rig.enterAt(200);
+    rig.runFor(0.5);
+    ASSERT_EQ(rig.delegate()->typingHover, typing);
+    rig.step(R"({"wheel": [0, 5], "precise": false, "steps": 3, "over": 0.1})", 1);
+    EXPECT_EQ(rig.logHas("wheel ignored at x=200: the shield is up"), typing);
+    EXPECT_EQ(rig.posted().empty(), typing);  // without typing, the scrubber scrolls
+    EXPECT_FALSE(rig.logHas("through accessibility"));
+  }
+}
+
 TEST(FingerOperation, ATapOnTheDocksTrayOperatesTheBarsForAMinute) {
   ShieldRig rig;
   auto d = rig.delegate();
