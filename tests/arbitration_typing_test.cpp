@@ -188,6 +188,25 @@ TEST(Typing, TheWheelWhileTypingUnderTheShieldPostsNoStroke) {
   }
 }
 
+// Found by the soak (a click while an info bar was kept under the shield posted a touch
+// that landed on the shield): the click presses through accessibility, the kept info
+// bar first.
+TEST(Typing, AClickWhileAnInfoBarIsKeptUnderTheShieldIsAPressNotATouch) {
+  Rig rig(RigOptions{
+      .world = bar_apps::World(
+          bar_apps::kWeather + "," + WorldWith(kTunes, R"({"presentAt": [0.2]})"), kRoles),
+      .settle = 2.5});
+  rig.step(R"({"cooperate": "Weather", "holdOver": [[150, 250]]})");
+  ASSERT_TRUE(rig.delegate()->shieldUp);
+  rig.enterAt(200);
+  rig.runFor(0.3);
+  ASSERT_TRUE(rig.delegate()->infoHover);
+  rig.step(R"({"click": "left", "hold": 0.05})", 0.3);
+  EXPECT_TRUE(rig.posted().empty());
+  EXPECT_TRUE(rig.logHas("pressed “Today” at x=200 through accessibility (0)"));
+  EXPECT_TRUE(rig.transcriptHas("Weather: “Today” pressed through accessibility"));
+}
+
 TEST(FingerOperation, ATapOnTheDocksTrayOperatesTheBarsForAMinute) {
   ShieldRig rig;
   auto d = rig.delegate();
