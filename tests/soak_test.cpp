@@ -68,8 +68,8 @@ TEST(SoakSessions, ASessionKeepsMirelosPromises) {
   // Seeds that found faults before they were mended: a quick click and a second press
   // within its tap (3), switching off with a tap due (4), moving up off the bar while a
   // tap's finger is down (23), two pictures of the bar taken at once (1683); the wheel
-  // turned while the shield was up with the pointer on the bar (96, 2654, 9507), a role
-  // tick's inspection applied across a touch (314).
+  // turned while the shield was up with the pointer on the bar (96, 2654, 9507) and a
+  // click then (9507), a role tick's inspection applied across a touch (314).
   for (std::uint64_t seed : {3u, 4u, 23u, 1683u, 96u, 314u, 2654u, 9507u}) {
     SCOPED_TRACE(seed);
     const auto r = check::RunSoakSession(seed);
