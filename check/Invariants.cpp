@@ -89,6 +89,14 @@ std::optional<std::string> NoCaptureUnderAFinger(Observation& o) {
   return std::nullopt;
 }
 
+std::optional<std::string> NoShieldWhileOff(Observation& o) {
+  if (!o.delegate || o.delegate->enabled || !o.delegate->shieldBar) return std::nullopt;
+  for (const auto& presented : o.machine.world().bar.modalStack())
+    if (presented.bar == o.delegate->shieldBar)
+      return "Mirelo is switched off and its shield is still presented over the bar";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string Violation::describe() const {
@@ -115,6 +123,9 @@ const std::vector<Invariant>& Invariants() {
        TouchFlagClearWithoutATouch},
       {"no capture under a finger", "no screen capture runs while a posted finger is down",
        NoCaptureUnderAFinger},
+      {"no shield while switched off",
+       "once Mirelo is switched off, its shield is no longer presented over other bars",
+       NoShieldWhileOff},
   };
   return invariants;
 }

@@ -8,7 +8,7 @@
 namespace check {
 
 SessionResult RunSoakSession(std::uint64_t seed, const sim::soak::SessionOptions& options,
-                             const std::filesystem::path& homes) {
+                             const std::filesystem::path& homes, const SoakRunOptions& run) {
   const sim::soak::Session session = sim::soak::GenerateSession(seed, options);
   const sim::scenario::WorldSpec world = sim::scenario::ParseWorld(session.world, "world.json");
   const sim::scenario::Script script =
@@ -32,16 +32,21 @@ SessionResult RunSoakSession(std::uint64_t seed, const sim::soak::SessionOptions
   } removed{home};
   sim::Machine machine(sim::Machine::Options{seed, home, &ProgramMain});
   sim::scenario::ApplyWorld(world, machine);
+  machine.world().capturesInMemory = run.capturesInMemory;
   SessionOracle oracle(machine);
   // Nothing after the first broken invariant would be believed: stop there.
   oracle.onViolation = [&machine](const Violation&) { machine.kernel().stop(); };
   machine.launch({});
-  sim::scenario::ScriptRun run{machine, machine.world(), {}};
-  sim::scenario::ScheduleScript(script, run);
+  sim::scenario::ScriptRun scripted{machine, machine.world(), {}};
+  sim::scenario::ScheduleScript(script, scripted);
   machine.runUntil(session.until);
   result.broken = oracle.finish();
   result.virtualSeconds = machine.now();
   result.mainItems = machine.kernel().itemsRun();
+  if (run.keepOutputs) {
+    result.transcript = machine.transcript().text();
+    result.log = machine.log();
+  }
   return result;
 }
 

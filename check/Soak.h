@@ -24,12 +24,24 @@ struct SessionResult {
   // Virtual seconds the session ran, and the main-thread items the machine ran.
   double virtualSeconds = 0;
   std::uint64_t mainItems = 0;
+  // The machine's transcript and Mirelo's log, when asked for.
+  std::string transcript, log;
+};
+
+// How a session runs, beyond what its seed makes.
+struct SoakRunOptions {
+  // The capture tool keeps its pictures in memory (sim::World::capturesInMemory): the
+  // program reads the same pixels as from the PNG files a replay writes.
+  bool capturesInMemory = true;
+  // Keep the transcript and the log in the result.
+  bool keepOutputs = false;
 };
 
 // Runs the session of a seed in a fresh home folder of its own, made in `homes` (a
 // temporary folder when empty) and removed after.
 SessionResult RunSoakSession(std::uint64_t seed, const sim::soak::SessionOptions& options = {},
-                             const std::filesystem::path& homes = {});
+                             const std::filesystem::path& homes = {},
+                             const SoakRunOptions& run = {});
 
 // The watcher mirelo-sim runs with --check and --soak-seed: Mirelo's oracle, and a
 // picture of the bar at the moment the first invariant breaks.

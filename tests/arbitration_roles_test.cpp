@@ -2,6 +2,8 @@
 // remembered, the inspection of the role holders by the role tick, and the roles menu.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "arbitration/BarApp.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
@@ -206,4 +208,30 @@ TEST(BarApps, AScanStopsBetweenTwoApplicationsWhenATouchBegins) {
   rig.onMain([&] { rig.delegate()->scanForBarApps(); }, 0);
   EXPECT_FALSE(rig.delegate()->scanningApps);
   rig.setTouchInProgressForTest(false);
+}
+
+// Found by the soak (an arrangement made from a role tick whose inspection began before
+// a click on the bar): what the tick read across a synthetic touch is dropped, and the
+// next tick reads again.
+TEST(BarApps, ARoleTickWhoseInspectionSpansATouchIsReadAgainNotApplied) {
+  Rig rig(RigOptions{.world = bar_apps::World(
+                         testing_support::WorldWith(kWeather, R"({"answersAfter": 0.05})"), kRoles),
+                     .settle = 0.1});
+  auto d = rig.delegate();
+  rig.enterAt(400);
+  auto runUntil = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i)
+      rig.runFor(0.01);
+    return done();
+  };
+  ASSERT_TRUE(runUntil([&] { return d->checkingRoles; }));
+  rig.step(R"({"click": "left", "hold": 0.03})", 0.1);  // a touch while Weather is read
+  ASSERT_FALSE(rig.posted().empty());
+  ASSERT_TRUE(runUntil([&] { return !d->checkingRoles; }));
+  EXPECT_TRUE(d->infoApps.empty());
+  // The next tick, with no touch across it, is applied.
+  ASSERT_TRUE(runUntil([&] { return d->checkingRoles; }));
+  ASSERT_TRUE(runUntil([&] { return !d->checkingRoles; }));
+  ASSERT_EQ(d->infoApps.size(), 1u);
+  EXPECT_EQ(d->infoApps[0].name, "Weather");
 }

@@ -160,6 +160,53 @@ TEST(Typing, AClickOnTheBarWhileTypingUnderTheShieldIsAPressNotATouch) {
   EXPECT_TRUE(rig.posted().empty());
 }
 
+// Found by the soak (a wheel turned over the bar while typing under the shield, while
+// an info application's answer was awaited, or while its bar was kept, posted strokes
+// that landed on the shield, which pressed what lay under them).
+TEST(Typing, TheWheelWhileTypingUnderTheShieldPostsNoStroke) {
+  const std::string editor = R"(
+    {"name": "Editor", "bundleID": "com.example.editor", "frontmost": true, "bar": {"children": [
+      {"name": "save", "title": "Save", "frame": [8, 72]},
+      {"name": "names", "kind": "scrubber", "frame": [100, 300], "itemCount": 50, "itemWidth": 60}
+    ]}})";
+  for (bool typing : {true, false}) {
+    SCOPED_TRACE(typing);
+    Rig rig(RigOptions{.world = WorldWith(R"({"apps": [)" + editor + "," +
+                                              WorldWith(kTunes, R"({"presentAt": [0.2]})") +
+                                              R"(], "defaults": {"BarAppRoles": )" + kRoles + "}}",
+                                          kShows),
+                       .settle = 2.5});
+    ASSERT_TRUE(rig.delegate()->shieldUp);
+    if (typing) rig.step(R"({"key": "a"})");
+    rig.enterAt(200);
+    rig.runFor(0.5);
+    ASSERT_EQ(rig.delegate()->typingHover, typing);
+    rig.step(R"({"wheel": [0, 5], "precise": false, "steps": 3, "over": 0.1})", 1);
+    EXPECT_EQ(rig.logHas("wheel ignored at x=200: the shield is up"), typing);
+    EXPECT_EQ(rig.posted().empty(), typing);  // without typing, the scrubber scrolls
+    EXPECT_FALSE(rig.logHas("through accessibility"));
+  }
+}
+
+// Found by the soak (a click while an info bar was kept under the shield posted a touch
+// that landed on the shield): the click presses through accessibility, the kept info
+// bar first.
+TEST(Typing, AClickWhileAnInfoBarIsKeptUnderTheShieldIsAPressNotATouch) {
+  Rig rig(RigOptions{
+      .world = bar_apps::World(
+          bar_apps::kWeather + "," + WorldWith(kTunes, R"({"presentAt": [0.2]})"), kRoles),
+      .settle = 2.5});
+  rig.step(R"({"cooperate": "Weather", "holdOver": [[150, 250]]})");
+  ASSERT_TRUE(rig.delegate()->shieldUp);
+  rig.enterAt(200);
+  rig.runFor(0.3);
+  ASSERT_TRUE(rig.delegate()->infoHover);
+  rig.step(R"({"click": "left", "hold": 0.05})", 0.3);
+  EXPECT_TRUE(rig.posted().empty());
+  EXPECT_TRUE(rig.logHas("pressed “Today” at x=200 through accessibility (0)"));
+  EXPECT_TRUE(rig.transcriptHas("Weather: “Today” pressed through accessibility"));
+}
+
 TEST(FingerOperation, ATapOnTheDocksTrayOperatesTheBarsForAMinute) {
   ShieldRig rig;
   auto d = rig.delegate();

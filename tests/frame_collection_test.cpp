@@ -3,8 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <map>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "barreading/FrameCollection.h"
 #include "support/Rig.h"
@@ -432,3 +437,43 @@ TEST(FrameCollection, TheLiveScanSkipsABarAsWideAsTheTouchBarBesideTheControlStr
 }
 
 }  // namespace
+
+// Descriptions write numbers as "%.0f" does, without its cost: halves to even, "-0"
+// for small negative numbers, and whatever "%.0f" writes beyond the whole numbers.
+TEST(FrameCollection, DescriptionsWriteNumbersAsPrintfDoes) {
+  auto printf0 = [](double v) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%.0f", v);
+    return std::string(text);
+  };
+  auto whole = [](double v) {
+    std::string text;
+    AppendWhole(text, v);
+    return text;
+  };
+  const std::vector<std::pair<double, std::string>> table = {{0.5, "0"},
+                                                             {1.5, "2"},
+                                                             {2.5, "2"},
+                                                             {-2.5, "-2"},
+                                                             {0.49999999, "0"},
+                                                             {0.50000001, "1"},
+                                                             {-0.4, "-0"},
+                                                             {-0.0, "-0"},
+                                                             {0.0, "0"},
+                                                             {1084.6, "1085"},
+                                                             {-15.5, "-16"},
+                                                             {999999999999999.0, "999999999999999"},
+                                                             {1e15, "1000000000000000"}};
+  for (const auto& [v, text] : table) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(whole(v), text);
+    EXPECT_EQ(whole(v), printf0(v));
+  }
+  for (double v : {std::nan(""), std::numeric_limits<double>::infinity(),
+                   -std::numeric_limits<double>::infinity(), 1e300, -3e18})
+    EXPECT_EQ(whole(v), printf0(v)) << v;
+  // Quarters and odd fractions across the bar's range, on both sides of zero.
+  for (int k = -5000; k <= 5000; ++k)
+    for (double v : {k / 4.0, k * 0.37, k + 0.5})
+      ASSERT_EQ(whole(v), printf0(v)) << v;
+}

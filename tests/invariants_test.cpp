@@ -82,6 +82,21 @@ const std::vector<Case>& Cases() {
          r.button(false, 0.5);
        },
        "screencapture (pid "},
+      {"no shield while switched off",
+       [](Rig& r) {
+         r.step(R"({"menu": ["启用"]})", 0.1);
+         r.onMain([d = r.delegate()] {
+           NSTouchBar::presentSystemModalTouchBar(d->shieldBar, 1, std::nullopt);
+         });
+       },
+       [](Rig& r) {
+         r.onMain([d = r.delegate()] { NSTouchBar::dismissSystemModalTouchBar(d->shieldBar); });
+       },
+       [](Rig& r) {
+         r.onMain([d = r.delegate()] { d->showShield(); });  // up while switched on
+         r.step(R"({"menu": ["启用"]})", 0.1);               // and gone when switched off
+       },
+       "Mirelo is switched off and its shield is still presented"},
   };
   return cases;
 }

@@ -984,6 +984,39 @@ TEST(RenderPng, ABarPictureSurvivesAFileRoundTrip) {
   std::filesystem::remove_all(dir);
 }
 
+// Images drawn into bitmaps are kept by what was drawn: the same pixels at the same
+// size give the same bitmap again, each caller its own copy; other pixels, another
+// size or a source changed in place give a new drawing.
+TEST(RenderImages, ADrawingIsReusedOnlyForTheSamePixelsAndSize) {
+  auto same = [](const NSBitmapImageRep& a, const NSBitmapImageRep& b) {
+    return a.byteCount() == b.byteCount() &&
+           std::memcmp(a.bitmapData(), b.bitmapData(), a.byteCount()) == 0;
+  };
+  auto source = Gradient(32, 32, 4, true, false);
+  NSImage image(CGSize{16, 16}, source);
+  auto first = image.renderedBitmap(20, 20);
+  ASSERT_TRUE(first);
+  const NSBitmapImageRep kept = *first;
+  std::memset(first->bitmapData(), 0, first->byteCount());  // the caller's own copy
+  auto again = NSImage(CGSize{16, 16}, Gradient(32, 32, 4, true, false)).renderedBitmap(20, 20);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(same(*again, kept));
+  EXPECT_EQ(image.renderedBitmap(24, 20)->pixelsWide(), 24);
+
+  source->bitmapData()[0] ^= 0xff;  // the source changed in place
+  source->bitmapData()[4 * 33] ^= 0xff;
+  auto changed = image.renderedBitmap(20, 20);
+  EXPECT_FALSE(same(*changed, kept));
+  NSImage other(CGSize{16, 16}, Gradient(32, 32, 3, false, false));
+  EXPECT_FALSE(same(*other.renderedBitmap(20, 20), kept));
+  // A symbol is drawn by its name.
+  auto play = NSImage::imageWithSystemSymbolName("play.fill");
+  auto pause = NSImage::imageWithSystemSymbolName("pause.fill");
+  ASSERT_TRUE(play && pause);
+  EXPECT_FALSE(same(*play->renderedBitmap(20, 20), *pause->renderedBitmap(20, 20)));
+  EXPECT_TRUE(same(*play->renderedBitmap(20, 20), *play->renderedBitmap(20, 20)));
+}
+
 TEST(RenderPng, UnreadableBytesDecodeToNothing) {
   auto png = *Gradient(8, 8, 3, false, false)->pngRepresentation();
   const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {

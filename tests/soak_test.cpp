@@ -42,9 +42,10 @@ TEST(SoakSessions, TheSameSeedMakesTheSameWorldAndScript) {
 // sessions use every kind of step the generator writes.
 TEST(SoakSessions, EverySessionIsOneTheSimulatorRunsAndEveryKindOfStepTurnsUp) {
   const std::vector<std::string> actions = {
-      "moveTo",    "move",    "push", "click",    "press", "release", "wheel",   "scroll",  "key",
-      "modifiers", "launch",  "quit", "activate", "hide",  "unhide",  "present", "dismiss", "bar",
-      "trust",     "capture", "mode", "defaults", "menu",  "tap",     "stroke"};
+      "moveTo",   "move",    "push",      "click",  "press",     "release",  "wheel",
+      "scroll",   "key",     "modifiers", "launch", "quit",      "activate", "hide",
+      "unhide",   "present", "dismiss",   "bar",    "trust",     "capture",  "mode",
+      "defaults", "menu",    "tap",       "stroke", "cooperate", "notify"};
   std::set<std::string> seen;
   for (std::uint64_t seed = 1; seed <= 150; ++seed) {
     SCOPED_TRACE(seed);
@@ -60,20 +61,47 @@ TEST(SoakSessions, EverySessionIsOneTheSimulatorRunsAndEveryKindOfStepTurnsUp) {
   }
   for (const auto& action : actions)
     EXPECT_TRUE(seen.count(action)) << action;
-  EXPECT_EQ(sim::soak::ActionKinds().size(), 26u);
+  EXPECT_EQ(sim::soak::ActionKinds().size(), 31u);
 }
 
 TEST(SoakSessions, ASessionKeepsMirelosPromises) {
   // Seeds that found faults before they were mended: a quick click and a second press
   // within its tap (3), switching off with a tap due (4), moving up off the bar while a
-  // tap's finger is down (23), two pictures of the bar taken at once (1683).
-  for (std::uint64_t seed : {3u, 4u, 23u, 1683u}) {
+  // tap's finger is down (23), two pictures of the bar taken at once (1683); the wheel
+  // turned while the shield was up with the pointer on the bar (96, 2654, 9507) and a
+  // click then (9507), a role tick's inspection applied across a touch (314).
+  for (std::uint64_t seed : {3u, 4u, 23u, 1683u, 96u, 314u, 2654u, 9507u}) {
     SCOPED_TRACE(seed);
     const auto r = check::RunSoakSession(seed);
     EXPECT_FALSE(r.broken) << r.broken->describe();
     EXPECT_GE(r.virtualSeconds, 60);
     EXPECT_GT(r.mainItems, 100u);
   }
+}
+
+// The soak keeps the capture tool's pictures in memory; a replay writes them as PNG
+// files. The program reads the same pixels either way: the same transcript and log.
+TEST(SoakSessions, PicturesKeptInMemoryRunAsPngFilesDo) {
+  TempDir homes;
+  int captures = 0;
+  for (std::uint64_t seed : {1u, 7u, 1683u}) {
+    SCOPED_TRACE(seed);
+    std::string transcript[2], log[2];
+    for (int files = 0; files < 2; ++files) {
+      const auto r = check::RunSoakSession(seed, {.seconds = 30}, homes.path(),
+                                           {.capturesInMemory = files == 0, .keepOutputs = true});
+      EXPECT_FALSE(r.broken) << r.broken->describe();
+      transcript[files] = r.transcript;
+      log[files] = r.log;
+    }
+    EXPECT_EQ(transcript[0], transcript[1]);
+    EXPECT_EQ(log[0], log[1]);
+    EXPECT_FALSE(log[0].empty());
+    for (std::size_t at = 0;
+         (at = transcript[0].find("screencapture wrote", at)) != std::string::npos; ++at)
+      ++captures;
+  }
+  EXPECT_GT(captures, 5);  // the sessions read pictures of the bar
 }
 
 struct SimRun {

@@ -92,5 +92,9 @@ bool WritePng(const PngOutput& output, int width, int height, int colorType, boo
 // A picture as the simulated capture tool writes it, many times a minute: the fast
 // PNG above, made once for a run of pictures with the same pixels.
 std::optional<std::vector<std::uint8_t>> CapturePng(const NSBitmapImageRep& picture);
+// A picture the capture tool keeps in memory instead: the bytes of the stand-in file it
+// writes, which the picture reader turns back into (a copy of) these pixels while it is
+// the last picture taken.
+std::vector<std::uint8_t> KeepCapture(std::shared_ptr<const NSBitmapImageRep> picture);
 
 }  // namespace sim::render

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "render/Draw.h"
 
@@ -55,11 +57,27 @@ CGColor IconColorForName(const std::string& name) {
 }
 
 std::shared_ptr<NSImage> AppIcon(const std::string& name, const CGColor& color) {
-  return IconImage([&](cairo_t* cr) {
+  // An icon is its letter in its colour: each is drawn once per process (the Dock asks
+  // for every application's icon in every run), and each caller gets its own copy.
+  struct Drawn {
+    std::string letter;
+    CGColor color;
+    std::shared_ptr<const NSBitmapImageRep> pixels;
+  };
+  thread_local std::vector<Drawn> drawn;
+  const std::string letter = FirstLetter(name);
+  for (const Drawn& d : drawn)
+    if (d.letter == letter && d.color == color)
+      return NSImage::withBitmap(std::make_shared<NSBitmapImageRep>(*d.pixels), kScale);
+  auto icon = IconImage([&](cairo_t* cr) {
     const CGRect square(4, 4, kIconPoints - 8, kIconPoints - 8);
     FillRoundedRect(cr, square, 13, color);
-    DrawText(cr, FirstLetter(name), TextStyle{34, 600, CGColor::white(1)}, square);
+    DrawText(cr, letter, TextStyle{34, 600, CGColor::white(1)}, square);
   });
+  if (drawn.size() >= 256) drawn.clear();
+  if (icon->bitmap())
+    drawn.push_back({letter, color, std::make_shared<const NSBitmapImageRep>(*icon->bitmap())});
+  return icon;
 }
 
 std::shared_ptr<NSImage> TrashIcon(bool full) {

@@ -112,6 +112,9 @@ namespace {
 struct LastCapture {
   std::vector<std::uint8_t> png;
   std::shared_ptr<const NSBitmapImageRep> picture;
+  // The stand-in file of a picture kept in memory (empty when the last was a PNG).
+  std::vector<std::uint8_t> standIn;
+  std::uint64_t kept = 0;  // pictures kept so far, so that each stand-in is new
 };
 
 LastCapture& TheLastCapture() {
@@ -125,7 +128,8 @@ std::optional<std::vector<std::uint8_t>> CapturePng(const NSBitmapImageRep& pict
   LastCapture& last = TheLastCapture();
   const std::size_t size = static_cast<std::size_t>(picture.bytesPerRow()) *
                            static_cast<std::size_t>(picture.pixelsHigh());
-  const bool same = last.picture && last.picture->pixelsWide() == picture.pixelsWide() &&
+  const bool same = last.picture && last.standIn.empty() &&
+                    last.picture->pixelsWide() == picture.pixelsWide() &&
                     last.picture->pixelsHigh() == picture.pixelsHigh() &&
                     last.picture->bytesPerRow() == picture.bytesPerRow() &&
                     std::memcmp(last.picture->bitmapData(), picture.bitmapData(), size) == 0;
@@ -133,6 +137,7 @@ std::optional<std::vector<std::uint8_t>> CapturePng(const NSBitmapImageRep& pict
   auto png = EncodePng(picture, 1);
   last.png.clear();
   last.picture.reset();
+  last.standIn.clear();
   if (!png) return png;
   // A reader gets back exactly these bytes from RGB or RGBA pixels.
   if (!picture.alphaFirst() && picture.samplesPerPixel() == (picture.hasAlpha() ? 4 : 3)) {
@@ -140,6 +145,17 @@ std::optional<std::vector<std::uint8_t>> CapturePng(const NSBitmapImageRep& pict
     last.picture = std::make_shared<const NSBitmapImageRep>(picture);
   }
   return png;
+}
+
+std::vector<std::uint8_t> KeepCapture(std::shared_ptr<const NSBitmapImageRep> picture) {
+  LastCapture& last = TheLastCapture();
+  const std::string text = "mirelo-sim picture " + std::to_string(++last.kept) + " " +
+                           std::to_string(picture->pixelsWide()) + "x" +
+                           std::to_string(picture->pixelsHigh()) + "\n";
+  last.png.clear();
+  last.standIn.assign(text.begin(), text.end());
+  last.picture = std::move(picture);
+  return last.standIn;
 }
 
 }  // namespace sim::render
@@ -216,7 +232,8 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithData(
     const std::vector<std::uint8_t>& png) {
   if (png.empty()) return nullptr;
   const auto& last = sim::render::TheLastCapture();
-  if (last.picture && last.png == png) return std::make_shared<NSBitmapImageRep>(*last.picture);
+  if (last.picture && (last.standIn.empty() ? last.png == png : last.standIn == png))
+    return std::make_shared<NSBitmapImageRep>(*last.picture);
   std::shared_ptr<NSBitmapImageRep> plain;
   if (ReadPlainPng(png.data(), png.size(), [&](int width, int height, bool alpha, int* rowBytes) {
         plain = std::make_shared<NSBitmapImageRep>(width, height, alpha ? 4 : 3, alpha);

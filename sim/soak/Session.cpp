@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 
 namespace sim::soak {
@@ -90,7 +91,28 @@ json Bar(SessionWriter& w, const std::string& prefix) {
   return bar;
 }
 
+// An item of an application's in the Control Strip's tray: usually a button that
+// brings its bar up, now and then one that is no button.
+json TrayItem(SessionWriter& w, const std::string& name) {
+  const std::string title = name.substr(0, 2);
+  const auto width = w.between(0, 1) == 0 ? 36 : w.between(24, 64);
+  json item{{"title", title}, {"width", width}};
+  if (w.chance(0.85))
+    item["children"] =
+        json::array({json{{"name", name + " button"}, {"title", title}, {"width", width}}});
+  return item;
+}
+
 // ---- the machine
+
+// The key Mirelo knows an application by: its bundle identifier, which the world file
+// makes from its name.
+std::string AppKeyOf(const std::string& name) {
+  std::string id;
+  for (char c : name)
+    id += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return "com.example." + id;
+}
 
 json Screens(SessionWriter& w) {
   static const std::vector<std::array<double, 2>> kBuiltIn = {
@@ -183,8 +205,15 @@ json MakeWorld(SessionWriter& w) {
              {"policy", "accessory"},
              {"modalBar", Bar(w, "M")}};
     if (w.chance(0.4)) app["modalPresented"] = true;
-    if (w.chance(0.5)) app["trayItems"] = json::array({json{{"title", name.substr(0, 2)}}});
+    if (w.chance(0.5)) app["trayItems"] = json::array({TrayItem(w, name)});
     if (w.chance(0.05)) app["unresponsive"] = true;
+    if (w.chance(0.3)) {
+      // It presents and dismisses its bar on timers of its own.
+      const double present = Time(w.uniform(0.5, 20)), shown = Time(w.uniform(0.2, 8));
+      app["presentAt"] = {present};
+      app["dismissAt"] = {Time(present + shown)};
+      if (w.chance(0.6)) app["repeatEvery"] = Time(shown + w.uniform(0.5, 12));
+    }
     apps.push_back(app);
   }
   world["apps"] = apps;
@@ -197,6 +226,29 @@ json MakeWorld(SessionWriter& w) {
     names.pop_back();
   }
   if (!installed.empty()) world["installedApps"] = installed;
+
+  // Roles for some of the applications' bars, as the roles menu would have left them.
+  json roles = json::object();
+  for (const auto& app : apps) {
+    const bool accessory = app.contains("policy");
+    if (!w.chance(accessory ? 0.6 : 0.15)) continue;
+    roles[AppKeyOf(app["name"].get<std::string>())] =
+        w.pick({"info", "operate", "info", "operate", "none"});
+  }
+  if (!roles.empty()) world["defaults"]["BarAppRoles"] = roles;
+  // An input method with a candidate bar, and whether Mirelo keeps it in front.
+  if (w.chance(0.5)) {
+    json method{{"name", "拼音"}, {"candidates", {"你", "尼", "拟", "泥", "呢"}}};
+    if (w.chance(0.3)) method["open"] = true;
+    // The marker words are case-sensitive: "candidates" and "Options" mark no toggle.
+    if (w.chance(0.5))
+      method["toggleDescription"] = w.pick({"候选", "候選", "Candidates", "candidates", "Options"});
+    world["inputMethod"] = method;
+  }
+  if (w.chance(0.7)) world["defaults"]["ShowCandidatesWhileTyping"] = w.chance(0.6);
+  // The Dock on the bar only starts when a run asks for it; the sessions never do, and
+  // say so, whatever its default becomes.
+  world["defaults"]["DockEnabled"] = false;
   return world;
 }
 
@@ -429,6 +481,75 @@ void Finger(SessionWriter& w) {
   }
 }
 
+// Typing in the front application: letters (which an input method composes), keys that
+// commit or cancel, and shortcuts with Command or Control, which are no typing.
+void Type(SessionWriter& w) {
+  const auto keys = w.between(1, 6);
+  double at = 0;
+  for (std::int64_t i = 0; i < keys; ++i) {
+    json step{{"key", w.pick({"n", "i", "h", "a", "o", "n", "i", "space", "return", "escape"})}};
+    const double r = w.uniform(0, 1);
+    if (r > 0.9)
+      step = {{"key", w.pick({"a", "c"})}, {"modifiers", {w.pick({"command", "control"})}}};
+    else if (r > 0.75)
+      step["modifiers"] = {"shift"};
+    w.stepAfter(at, step);
+    at += Time(w.uniform(0.03, 0.3));
+  }
+  w.barAsleep = false;
+}
+
+// "打字时显示输入法候选" in the status menu: "ShowCandidatesWhileTyping" on or off.
+void CandidatesSetting(SessionWriter& w) {
+  if (!w.mireloRunning) return;
+  w.step({{"menu", {"打字时显示输入法候选"}}});
+}
+
+// A role chosen from the roles menu for an application it lists: the item's title
+// carries the role the generator last gave it (an application Mirelo has not found yet
+// is not listed, and the choice finds no item).
+void Role(SessionWriter& w) {
+  if (!w.mireloRunning || w.withBars.empty()) return;
+  const std::string name = w.pick(w.withBars);
+  const std::string role = w.roles.count(name) ? w.roles[name] : "";
+  const char* suffix = role == "info" ? "：信息类" : role == "operate" ? "：操作类" : "";
+  static const std::vector<std::string> kChoices = {"信息类：鼠标不在 bar 上时显示",
+                                                    "操作类：鼠标移到 bar 上才显示", "不区分"};
+  const auto k = static_cast<std::size_t>(w.between(0, 2));
+  w.step({{"menu", {"Touch Bar 上的程序", name + suffix, kChoices[k]}}});
+  w.roles[name] = k == 0 ? "info" : k == 1 ? "operate" : "";
+}
+
+// An application that answers the pointer's positions on its bar (holding the bar over
+// some ranges), sometimes late, and may take its bar down while the bar is operated.
+void Cooperate(SessionWriter& w) {
+  std::vector<std::string> candidates;
+  for (const auto& name : w.withBars)
+    if (std::find(w.cooperating.begin(), w.cooperating.end(), name) == w.cooperating.end())
+      candidates.push_back(name);
+  if (candidates.empty()) return;
+  const double width = w.world()["bar"]["size"][0].get<double>();
+  json ranges = json::array();
+  for (auto n = w.between(0, 2); n > 0; --n) {
+    const double x = Points(w.uniform(0, width - 20));
+    ranges.push_back({x, Points(x + w.uniform(10, 300))});
+  }
+  const std::string name = w.pick(candidates);
+  w.cooperating.push_back(name);  // an application answers once
+  json step{{"cooperate", name}, {"holdOver", ranges}};
+  step["answerAfter"] = Time(w.chance(0.8) ? w.uniform(0.001, 0.05) : w.uniform(0.05, 0.2));
+  if (w.chance(0.5)) step["yieldsWhileOperating"] = true;
+  w.step(step);
+}
+
+// An application asks, or stops asking, to keep its bar, unprompted.
+void Hold(SessionWriter& w) {
+  if (w.withBars.empty()) return;
+  w.step({{"notify", "local.mirelo.hold"},
+          {"object", w.pick({"1", "0"})},
+          {"from", w.pick(w.withBars)}});
+}
+
 // How long a long pause lasts: longer than the bar's idle limit.
 void Pause(SessionWriter& w) {
   const double pause = Time(w.uniform(7.5, 9.5));
@@ -522,6 +643,11 @@ const std::vector<ActionKind>& ActionKinds() {
       {"quit Mirelo", 0.01, 0.01, QuitMirelo},
       {"finger", 0.3, 0.3, Finger},
       {"pause", 0.15, 0.05, Pause},
+      {"type", 1.2, 1.2, Type},
+      {"candidates setting", 0.1, 0.1, CandidatesSetting},
+      {"role", 0.25, 0.25, Role},
+      {"cooperate", 0.12, 0.12, Cooperate},
+      {"hold", 0.2, 0.1, Hold},
   };
   return kinds;
 }
@@ -538,7 +664,14 @@ Session GenerateSession(std::uint64_t seed, const SessionOptions& options) {
   for (const auto& app : world["apps"]) {
     w.running.push_back(app["name"]);
     if (app.contains("modalBar")) w.withModalBar.push_back(app["name"]);
+    if (app.contains("modalBar") || app.contains("trayItems")) w.withBars.push_back(app["name"]);
   }
+  if (world.contains("defaults") && world["defaults"].contains("BarAppRoles"))
+    for (const auto& app : world["apps"]) {
+      const std::string name = app["name"];
+      const auto& roles = world["defaults"]["BarAppRoles"];
+      if (roles.contains(AppKeyOf(name))) w.roles[name] = roles[AppKeyOf(name)];
+    }
   if (world.contains("installedApps"))
     for (const auto& app : world["installedApps"])
       w.installed.push_back(app["name"]);

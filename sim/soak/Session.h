@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -64,6 +65,11 @@ class SessionWriter {
   std::vector<std::string> running;
   std::vector<std::string> installed;
   std::vector<std::string> withModalBar;
+  // Those with bars of their own (over the whole bar, or in the tray), which the roles
+  // menu may list, and the roles the generator last gave them, by name.
+  std::vector<std::string> withBars;
+  std::map<std::string, std::string> roles;
+  std::vector<std::string> cooperating;  // those that answer the pointer's positions
   bool mireloRunning = true;
 
   // ---- the hand and the pointer

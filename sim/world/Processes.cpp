@@ -84,7 +84,7 @@ void ScreenCapture(World& world, SimProcess& proc) {
     const std::string text = "no picture";
     bytes.emplace(text.begin(), text.end());
   } else if (auto pic = world.picture()) {
-    bytes = render::CapturePng(*pic);
+    bytes = world.capturesInMemory ? render::KeepCapture(std::move(pic)) : render::CapturePng(*pic);
   }
   bool ok = false;
   if (bytes) WriteFile(proc.arguments.back(), *bytes, &ok);

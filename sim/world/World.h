@@ -449,6 +449,11 @@ class World {
   Transcript transcript;
   Costs costs;
   CaptureResult captureResult = CaptureResult::Picture;
+  // The capture tool keeps its pictures in memory and writes a short stand-in file that
+  // only the simulated machine's picture reader understands (it gives back the kept
+  // pixels, as it would from the PNG). For runs where nobody but the program looks at
+  // the file and thousands of them run (the soak); a replay writes real PNGs.
+  bool capturesInMemory = false;
   // Accessibility requests the program made (answered or not), and its attribute reads
   // by attribute name.
   std::uint64_t accessibilityRequests = 0;

@@ -178,15 +178,25 @@ void AppDelegate::checkRoles() {
   }
   checkingRoles = true;
   const double width = barRect.size.width;
+  const std::uint32_t touches = gTouchCount;
   auto weak = weakSelf();
-  DispatchGlobalAsync(DispatchQoS::Utility, [weak, candidates, candidateRoles, width]() mutable {
-    for (BarApp& app : candidates)
-      InspectBarApp(app, width);
-    DispatchMainAsync([weak, candidates = std::move(candidates),
-                       candidateRoles = std::move(candidateRoles)]() mutable {
-      if (auto self = weak.lock()) self->rolesInspected(std::move(candidates), candidateRoles);
-    });
-  });
+  DispatchGlobalAsync(
+      DispatchQoS::Utility, [weak, candidates, candidateRoles, width, touches]() mutable {
+        for (BarApp& app : candidates)
+          InspectBarApp(app, width);
+        DispatchMainAsync([weak, candidates = std::move(candidates),
+                           candidateRoles = std::move(candidateRoles), touches]() mutable {
+          auto self = weak.lock();
+          if (!self) return;
+          // What was read across a synthetic touch may be what the touch changed on its
+          // way: the next tick reads again.
+          if (gTouchCount != touches) {
+            self->checkingRoles = false;
+            return;
+          }
+          self->rolesInspected(std::move(candidates), candidateRoles);
+        });
+      });
 }
 
 void AppDelegate::rolesInspected(std::vector<BarApp> apps, const std::vector<std::string>& roles) {

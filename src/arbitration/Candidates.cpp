@@ -137,6 +137,10 @@ void AppDelegate::openCandidateBar() {
 
 void AppDelegate::pressElementAtBarX(double x) {
   std::vector<ProcessID> pids;
+  // The info bars the pointer rests on, in front of the rest.
+  if (inBar && (infoHover || awaitingHold))
+    for (const auto& app : upAmong(infoApps))
+      pids.push_back(app.pid);
   NSWorkspace& workspace = NSWorkspace::shared();
   auto front = workspace.frontmostApplication();
   pids.push_back(front ? front->processIdentifier() : 0);

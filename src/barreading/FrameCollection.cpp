@@ -1,5 +1,7 @@
 #include "barreading/FrameCollection.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "app/AppDelegate.h"
@@ -149,13 +151,34 @@ AXUIElementRef FirstButton(const AXUIElementRef& element, unsigned depth) {
   return nullptr;
 }
 
+void AppendWhole(std::string& text, double v) {
+  if (!std::isfinite(v) || std::fabs(v) >= 1e15) {
+    char wide[400];  // the largest double has 309 digits
+    std::snprintf(wide, sizeof wide, "%.0f", v);
+    text += wide;
+    return;
+  }
+  char digits[32];
+  const double whole = std::nearbyint(v);
+  if (whole == 0) {
+    text += std::signbit(whole) ? "-0" : "0";
+    return;
+  }
+  const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(whole)).ptr;
+  text.append(digits, end);
+}
+
 void DescribeElement(const AXUIElementRef& element, int depth, std::string& text) {
   if (!element) return;
   CGRect f = FrameOf(element);
-  char numbers[64];
-  std::snprintf(numbers, sizeof numbers, " %.0f %.0f;", f.minX(), f.width());
-  text += CopyStringAttribute(element, "AXRole").value_or("(null)") + " " +
-          CopyStringAttribute(element, "AXTitle").value_or("(null)") + numbers;
+  text += CopyStringAttribute(element, "AXRole").value_or("(null)");
+  text += ' ';
+  text += CopyStringAttribute(element, "AXTitle").value_or("(null)");
+  text += ' ';
+  AppendWhole(text, f.minX());
+  text += ' ';
+  AppendWhole(text, f.width());
+  text += ';';
   if (depth > 3) return;
   CFTypeRef children = CopyArrayAttribute(element, "AXChildren");
   for (long i = 0; children && i < CFArrayGetCount(children); ++i)

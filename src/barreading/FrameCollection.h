@@ -41,3 +41,6 @@ AXUIElementRef FirstButton(const AXUIElementRef& element, unsigned depth);
 
 // Appends "role title minX width;" for the element and its children down to depth 3.
 void DescribeElement(const AXUIElementRef& element, int depth, std::string& text);
+// Appends a number as "%.0f" writes it (halves to even, "-0" for a small negative
+// number), without the cost of a general formatter: descriptions hold thousands.
+void AppendWhole(std::string& text, double v);

@@ -254,7 +254,11 @@ std::shared_ptr<NSEvent> AppDelegate::localEvent(const std::shared_ptr<NSEvent>&
   switch (event->type) {
     case NSEventType::LeftMouseDown:
       if (!onPanel) break;
-      if (typingHover && shieldUp)
+      // The shield stays up with the pointer on the bar while typing and while an info
+      // bar is kept or its application's answer awaited; a touch would land on it, or
+      // on a bar raised over it only for a while: the click presses through
+      // accessibility instead.
+      if (shieldUp)
         pressElementAtBarX(barX);
       else
         pressTouch();

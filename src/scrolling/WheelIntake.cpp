@@ -64,6 +64,15 @@ void AppDelegate::scrollBy(double distance) {
     return;
   }
 
+  // The shield stays up while the pointer is on the bar only while typing or while an
+  // info bar is kept (or its application's answer awaited); it takes every touch for
+  // itself, so a stroke would land on it, not on a list.
+  if (!scrolling && shieldUp) {
+    if (now - lastWheel > kRefusalQuietFor) Log("wheel ignored at x=%.0f: the shield is up", barX);
+    lastWheel = now;
+    return;
+  }
+
   if (!scrolling && !canScrollAtBarX(barX)) {
     if (now - lastWheel > kRefusalQuietFor)
       Log("wheel ignored at x=%.0f: a button, not a list", barX);
