@@ -56,6 +56,7 @@ void ReferenceEveryPlatformFunction() {
   Keep(&NSApplication::shared);
   Keep(&NSApplication::setActivationPolicy);
   Keep(&NSApplication::run);
+  Keep(&NSApplication::activateIgnoringOtherApps);
   Keep(&NSApplication::terminate);
   Keep(&NSAlert::runModal);
 
@@ -155,6 +156,7 @@ void ReferenceEveryPlatformFunction() {
   Keep(&NSTouchBar::presentSystemModalTouchBar);
   Keep(&NSTouchBar::dismissSystemModalTouchBar);
   Keep(&NSTouchBar::respondsToSelector);
+  Keep(&NSTouchBar::isVisible);
   Keep(&NSFunctionRowCreate);
   Keep(&DFRGetScreenRectForPlacement);
   Keep(&DFRPlacementIsVisible);

@@ -203,11 +203,12 @@ TEST(BarArrangement, DisablingTakesTheShieldAwayAndKeepsTheDockOnlyWhenAlwaysSho
     Rig rig(RigOptions{.world = bar_apps::World(
                            TunesAt("[0.2]"), kRoles,
                            std::string(R"({"defaults": {"ShowCandidatesWhileTyping": true, )") +
-                               R"("DockShowMode": ")" + (c.always ? "always" : "operate") + "\"}}"),
+                               R"("DockEnabled": true, "DockShowMode": ")" +
+                               (c.always ? "always" : "operate") + "\"}}"),
+                       .arguments = {"--dock"},
                        .settle = 2});
     auto d = rig.delegate();
     ASSERT_TRUE(d->shieldUp);
-    d->dock->setEnabledForTest(true);
     if (c.typing) rig.step(R"({"key": "a"})");
     rig.step(R"({"menu": ["启用"]})");
     EXPECT_FALSE(d->shieldUp);
@@ -237,21 +238,30 @@ TEST(BarArrangement, NothingIsRearrangedWhileThePointerRestsOnAnInfoBarsItem) {
 TEST(BarArrangement, OnTheBarTheShieldGoesAndOperateBarsComeOverAnInfoBarThatDoesNotYield) {
   struct Case {
     const char* weather;  // how the weather app answers
+    bool dock;            // the Dock is on
     bool raised;
   };
-  for (const Case& c : {Case{"silent", true}, Case{"answers", false}}) {
-    SCOPED_TRACE(c.weather);
-    Rig rig(RigOptions{.world = bar_apps::World(kWeather + "," + TunesAt("[0.2]"), kRoles),
-                       .settle = 2.5});
+  for (const Case& c : {Case{"silent", false, true}, Case{"answers", false, false},
+                        Case{"silent", true, true}, Case{"answers", true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.weather << (c.dock ? ", the Dock on" : ""));
+    Rig rig(RigOptions{
+        .world = bar_apps::World(kWeather + "," + TunesAt("[0.2]"), kRoles),
+        .arguments = c.dock ? std::vector<std::string>{"--dock"} : std::vector<std::string>{},
+        .settle = 2.5});
     auto d = rig.delegate();
     if (std::string(c.weather) == "answers") rig.step(R"({"cooperate": "Weather"})");
     ASSERT_TRUE(d->shieldUp);
-    const int raisedBefore = d->dock->broughtToFrontForTest();
+    const std::string dockPresented = "Mirelo presented bar “local.mirelo.dock”";
+    const auto before = rig.transcript().matching(dockPresented).size();
     rig.enterAt(600);
     rig.runFor(0.5);
     EXPECT_FALSE(d->shieldUp);
     EXPECT_EQ(rig.logHas("bringing to the front: Tunes"), c.raised);
-    EXPECT_EQ(d->dock->broughtToFrontForTest() - raisedBefore, c.raised ? 1 : 0);
+    if (c.dock) {
+      // Wanted on entering, then raised with the operate bars: presented a second time.
+      EXPECT_EQ(rig.transcript().matching(dockPresented).size() - before, c.raised ? 2u : 1u);
+      continue;
+    }
     if (c.raised) {
       // Tunes came over the weather bar; the pointer shows on a cover of it.
       EXPECT_EQ(d->surface, kSurfaceCover);
@@ -278,25 +288,38 @@ TEST(BarArrangement, AnInfoBarComingUpWhileOperatingIsCoveredByTheOperateBars) {
   EXPECT_EQ(front.app->name, "Tunes");
 }
 
+// The Dock is turned on while the pointer is on the bar: the change reaches the
+// delegate, which wants the Dock and steps the live surface aside for it. With the bar
+// showing only F1 to F12 the Dock is presented but not in front: the refresh waits for
+// it up to a second, then shows the live surface again; raised once the bar shows more,
+// the Dock is in front and is the surface.
 TEST(BarArrangement, TheDocksChangeHidesTheLiveSurfaceSoThatTheDockShows) {
-  Rig rig(bar_apps::World(""));
+  Rig rig(RigOptions{.world = bar_apps::World("", "{}",
+                                              R"({"bar": {"mode": "functionKeys"},
+                                                  "defaults": {"DockEnabled": false}})"),
+                     .arguments = {"--dock"}});
   rig.enterAt(500);
   rig.runFor(0.3);
   auto d = rig.delegate();
   ASSERT_EQ(d->surface, kSurfaceLive);
-  d->dock->setEnabledForTest(true);
-  rig.onMain([&] { d->dock->onChange(); });
+  rig.step(R"({"defaults": {"DockEnabled": true}})");
   // Operating: the Dock is wanted now, the live surface steps aside for it, and the
   // refresh waits for it up to a second.
   EXPECT_TRUE(d->dock->isWanted());
   EXPECT_EQ(d->surface, kSurfaceNone);
   rig.runFor(0.5);
   EXPECT_EQ(d->surface, kSurfaceNone);
-  // It never comes (the Dock is a stand-in): the live surface again.
   rig.runFor(0.7);
   EXPECT_EQ(d->surface, kSurfaceLive);
-  // In front, it is shown.
-  d->dock->setInFrontForTest(true);
-  rig.onMain([&] { d->dock->onChange(); }, 0.2);
+  // The bar shows more again; with the surface hidden and the Dock raised, the next
+  // tick shows the Dock.
+  rig.step(R"({"mode": "appWithControlStrip"})");
+  rig.onMain(
+      [&] {
+        d->hideSurface();
+        d->raiseDock();
+      },
+      0.3);
+  EXPECT_TRUE(d->dock->isInFront());
   EXPECT_EQ(d->surface, kSurfaceDock);
 }

@@ -211,7 +211,8 @@ TEST(FingerOperation, ATapOnTheDocksTrayOperatesTheBarsForAMinute) {
   ShieldRig rig;
   auto d = rig.delegate();
   ASSERT_TRUE(d->shieldUp);
-  d->dock->setEnabledForTest(true);
+  // The Dock host started, as in a run with "--dock".
+  rig.onMain([&] { d->dock->start(); });
   rig.onMain([&] { d->dock->onTrayTapped(); });
   const double began = rig.now();
   EXPECT_TRUE(d->isOperating());

@@ -182,34 +182,37 @@ TEST(BarRefresh, EightSecondsWithoutActivityLeaveTheBarExceptInADiagnosticRun) {
   }
 }
 
+// The Dock is on and wanted, but the bar shows only F1 to F12: it is presented and not
+// in front yet.
 TEST(BarRefresh, WithTheDockOnItsWayTheTickWaitsForItUpToOneSecond) {
+  const std::string world =
+      testing_support::WorldWith(kDemoWorld, R"({"bar": {"mode": "functionKeys"}})");
+  const testing_support::RigOptions options{.world = world, .arguments = {"--dock"}};
   struct Case {
     double wantedAgo;
     bool waits;
   };
   for (const Case& c : {Case{0.5, true}, Case{1.1, false}}) {
     SCOPED_TRACE(c.wantedAgo);
-    Rig p(kDemoWorld);
+    Rig p(options);
     p.enterAt(500);
     auto d = p.delegate();
     ASSERT_TRUE(d->dock);
+    ASSERT_TRUE(d->dock->isWanted());
+    ASSERT_FALSE(d->dock->isInFront());
     p.onMain([&] {
       d->hideSurface();
-      d->dock->setEnabledForTest(true);
-      d->dock->setWanted(true);
       d->dockWantedSince = CFAbsoluteTimeGetCurrent() - c.wantedAgo;
       d->refresh();
     });
     EXPECT_EQ(d->surface, c.waits ? kSurfaceNone : kSurfaceLive);
   }
   // A Dock marked covered is not waited for.
-  Rig p(kDemoWorld);
+  Rig p(options);
   p.enterAt(500);
   auto d = p.delegate();
   p.onMain([&] {
     d->hideSurface();
-    d->dock->setEnabledForTest(true);
-    d->dock->setWanted(true);
     d->dockCovered = true;
     d->dockWantedSince = CFAbsoluteTimeGetCurrent() - 0.5;
     d->refresh();

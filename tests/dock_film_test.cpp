@@ -100,4 +100,34 @@ TEST(ShippedDockScenario, EachGestureIsSeenOnTheMachineAndInTheFilm) {
   EXPECT_TRUE(Dark(At(pause, 500, 15)));  // the system's bar: the Dock is gone
 }
 
+// The pointer on the Dock, run as `mirelo-sim --world scenarios/dock.json --script
+// scenarios/dock-pointer-script.json -- --dock`: a click switches to Calendar, the wheel
+// scrolls the row, a right click opens the system Dock's menu, and the pointer is drawn
+// over the Dock in each picture while it is on the bar.
+TEST(ShippedDockScenario, ThePointerClicksScrollsAndOpensTheMenuOnTheDock) {
+  const fs::path dir = fs::path(MIRELO_SOURCE_DIR) / "scenarios";
+  Rig rig({.world = ReadText(dir / "dock.json"), .arguments = {"--dock"}, .settle = 0});
+  double offsetBeforeWheel = -1;
+  rig.at(3.4, [&] { offsetBeforeWheel = rig.delegate()->dock->dock->row().offset(); });
+  rig.runScriptFile(ReadText(dir / "dock-pointer-script.json"), 6);
+  const auto& t = rig.world().transcript;
+  EXPECT_TRUE(t.contains("Dock: “Calendar” pressed through accessibility"));
+  EXPECT_TRUE(t.contains("Calendar is frontmost"));
+  EXPECT_TRUE(t.contains("Dock: the menu of “Terminal” was asked for"));
+  EXPECT_TRUE(rig.logHas("dock: menu at x=207"));
+  EXPECT_FALSE(rig.delegate()->inBar);
+  // Nothing went to the bar as a touch.
+  EXPECT_TRUE(rig.posted().empty());
+  EXPECT_EQ(offsetBeforeWheel, 0);
+  EXPECT_GT(rig.delegate()->dock->dock->row().offset(), 100);
+
+  const auto& film = rig.world().film;
+  ASSERT_EQ(film.size(), 5u);
+  // The pointer's frame (white) around Calendar's tile, at 189 ... 226, while over it.
+  EXPECT_TRUE(White(At(*film[1].picture, 191, 15)) || White(At(*film[1].picture, 190, 15)));
+  EXPECT_TRUE(White(At(*film[2].picture, 207.5, 2)));  // Calendar's dot: in front
+  // Off the bar, no pointer: Calendar's slot scrolled away shows another tile, unframed.
+  EXPECT_FALSE(White(At(*film[4].picture, 191, 15)) && White(At(*film[4].picture, 190, 15)));
+}
+
 }  // namespace

@@ -68,16 +68,15 @@ TEST(Launch, TheStartSetsUpTheBarAndTheConnection) {
   EXPECT_TRUE(d->roleTimer->isValid());
   EXPECT_DOUBLE_EQ(d->roleTimer->timeInterval(), 1.0);
   // Global monitors for moves and keys, a local one for the panel's events, and the
-  // observer of the hold notification; the Dock, started, watches the modifier keys
-  // (globally and locally), the screenshot keys and the screen's unlocking.
+  // observer of the hold notification; the Dock host is not started in a run without
+  // arguments, so nothing of the Dock's watches.
   int global = 0, local = 0;
   for (const auto& mon : w.program().monitors)
     (mon->global ? global : local)++;
-  EXPECT_EQ(global, 2 + 2);
-  EXPECT_EQ(local, 1 + 1);
-  ASSERT_EQ(w.program().distributedObservers.size(), 2u);
-  EXPECT_EQ(w.program().distributedObservers[0]->name, "com.apple.screenIsUnlocked");
-  EXPECT_EQ(w.program().distributedObservers[1]->name, "local.mirelo.hold");
+  EXPECT_EQ(global, 2);
+  EXPECT_EQ(local, 1);
+  ASSERT_EQ(w.program().distributedObservers.size(), 1u);
+  EXPECT_EQ(w.program().distributedObservers[0]->name, "local.mirelo.hold");
 }
 
 // Arguments choose the log file and what the Dock host does.
@@ -91,10 +90,11 @@ struct ArgumentCase {
 
 TEST(Launch, ArgumentsChooseTheLogAndTheDockHost) {
   const std::vector<ArgumentCase> cases = {
-      {{}, "Mirelo.log", true, false, true},
+      // Without arguments the host is not started yet.
+      {{}, "Mirelo.log", false, false, true},
       {{"--dock"}, "Mirelo-debug.log", true, true, false},
-      // Started without "--dock", the Dock is not on; not started, its defaults are not
-      // registered either.
+      // Started without "--dock", the Dock is not started; its defaults are not
+      // registered either, so it is not on.
       {{"--something-else"}, "Mirelo-debug.log", false, false, false},
   };
   for (const auto& c : cases) {
@@ -105,7 +105,7 @@ TEST(Launch, ArgumentsChooseTheLogAndTheDockHost) {
     EXPECT_TRUE(std::filesystem::exists(m.logPath()));
     auto d = rig.delegate();
     ASSERT_TRUE(d && d->dock);
-    EXPECT_EQ(d->dock->isStarted(), c.dockStarted);
+    EXPECT_EQ(d->dock->dock->started(), c.dockStarted);
     EXPECT_EQ(d->dock->isEnabled(), c.dockOn);
     EXPECT_EQ(d->dock->allowsPrompts, c.prompts);
     EXPECT_DOUBLE_EQ(d->dock->barWidth(), 1085);
@@ -281,14 +281,14 @@ TEST(Launch, TheEnableItemSwitchesAndItsCheckMarkFollows) {
 }
 
 TEST(Launch, QuittingFromTheMenuRunsTheCleanUp) {
-  Rig rig({.settle = 1});
+  Rig rig({.arguments = {"--dock"}, .settle = 1});
   sim::Machine& m = rig.machine();
   auto d = rig.delegate();
-  ASSERT_TRUE(d->dock->isStarted());
+  ASSERT_TRUE(d->dock->dock->started());
   rig.step(R"({"menu": ["退出 Mirelo"]})", 1);
   EXPECT_TRUE(m.exited());
   EXPECT_EQ(m.exitStatus(), 0);
-  EXPECT_FALSE(d->dock->isStarted());
+  EXPECT_FALSE(d->dock->dock->started());
   EXPECT_FALSE(d->shieldUp);
   // The operating state goes out as "0" on the way out.
   auto posts = m.transcript().matching("notification local.mirelo.operating “0” from Mirelo");

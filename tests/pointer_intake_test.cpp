@@ -341,16 +341,16 @@ TEST(PointerLeaving, SwitchingOffWithATapInFlightDropsItOrLiftsItsFinger) {
 }
 
 TEST(PointerLeaving, QuittingOnTheBarLeavesItBeforeTheDockHostStops) {
-  Rig p(kDemoWorld);
+  Rig p({.world = kDemoWorld, .arguments = {"--dock"}});
   p.enterAt(500);
   auto d = p.delegate();
-  ASSERT_TRUE(d->dock->isStarted());
+  ASSERT_TRUE(d->dock->dock->started());
   p.onMain([&] { p.world().chooseStatusMenuItem({"退出 Mirelo"}); });
   EXPECT_TRUE(p.machine().exited());
   EXPECT_TRUE(p.logHas("leave bar"));
   EXPECT_TRUE(p.world().cursorVisible());
   EXPECT_FALSE(p.programBarPresented());
-  EXPECT_FALSE(d->dock->isStarted());
+  EXPECT_FALSE(d->dock->dock->started());
 }
 
 // The local monitor's mask, end to end: clicks of both buttons on the capture panel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "arbitration/ShieldView.h"
+#include "dock/host/DockHost.h"
 #include "platform/Window.h"
 #include "pointer/CursorView.h"
 #include "pointer/Pointer.h"
@@ -189,9 +190,21 @@ TEST(PointerSurfaces, TheDockSurfaceIsVerifiedSoonerAndLogged) {
   EXPECT_EQ(d->surface, kSurfaceDock);
   EXPECT_FALSE(p.programBarPresented()) << "the live bar went first";
   EXPECT_NEAR(d->surfaceShownTime - d->lastVerify, 0.85, 1e-6);
-  EXPECT_TRUE(p.logHas("cursor on the Dock (its left edge at bar x=0.0), 0 targets"));
+  const auto targets = d->dock->targetFrames().size();
+  EXPECT_GT(targets, 0u);
+  EXPECT_TRUE(p.logHas("cursor on the Dock (its left edge at bar x=0.0), " +
+                       std::to_string(targets) + " targets"));
+  // The pointer view lives in the Dock's overlay, made once and reused at the next show.
+  const auto view = d->dockCursorView;
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->superview(), d->dock->cursorHost().get());
   p.onMain([&] { d->hideSurface(); });
   EXPECT_EQ(d->surface, kSurfaceNone);
+  EXPECT_TRUE(view->isHidden());
+  p.onMain([&] { d->showDock(); });
+  EXPECT_EQ(d->dockCursorView, view);
+  EXPECT_FALSE(view->isHidden());
+  EXPECT_EQ(d->dock->cursorHost()->subviews().size(), 1u);
 }
 
 TEST(PointerSurfaces, BothBarsGetTheirItems) {

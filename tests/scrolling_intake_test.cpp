@@ -7,6 +7,7 @@
 
 #include "dock/host/DockHost.h"
 #include "scrolling/ListMeasures.h"
+#include "support/DockHostRig.h"
 #include "support/Wheel.h"
 
 using testing_support::Rig;
@@ -78,6 +79,8 @@ TEST(WheelIntake, ANothingDistanceOrAHeldPressChangesNothing) {
   }
 }
 
+// The Dock's row, longer than the bar, scrolled to its end: a notch moves it back by
+// the distance times the gain.
 TEST(WheelIntake, WithTheDockShownTheWheelScrollsTheDockByDistanceTimesGain) {
   struct Case {
     const char* defaults;
@@ -87,16 +90,20 @@ TEST(WheelIntake, WithTheDockShownTheWheelScrollsTheDockByDistanceTimesGain) {
       {"{}", 24}, {R"({"ScrollGain": 0})", 24}, {R"({"ScrollGain": 2.5})", 60}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.defaults);
-    Rig rig(std::string(R"({"defaults": )") + c.defaults + R"(, "apps": [{"name": "Lists",
-        "bar": {"children": [{"name": "tracks", "kind": "scrubber", "frame": [100, 500],
-        "itemCount": 100, "itemWidth": 72}]}}]})");
+    Rig rig(testing_support::WorldWith(dock_testing::HostWorld(),
+                                       std::string(R"({"defaults": )") + c.defaults + "}"));
     OnTheBar(rig, 353);
     auto d = rig.delegate();
+    DockRow& row = d->dock->dock->row();
+    double end = 0;
     rig.onMain([&] {
+      row.setOffset(1e6);
+      end = row.offset();
       d->surface = kSurfaceDock;
       rig.world().wheel(0, 1, false);
     });
-    EXPECT_DOUBLE_EQ(d->dock->scrolledBy(), c.expected);
+    ASSERT_GT(end, 60);
+    EXPECT_DOUBLE_EQ(row.offset(), end - c.expected);
     EXPECT_FALSE(d->scrolling);
     EXPECT_EQ(d->lastWheel, d->lastActivity);
     rig.runFor(0.5);

@@ -37,6 +37,8 @@ bool NSApplication::setActivationPolicy(NSApplicationActivationPolicy) {
 // There are no events to deliver: the loop ends at once, before launching is done.
 void NSApplication::run() {}
 
+void NSApplication::activateIgnoringOtherApps(bool) {}
+
 void NSApplication::terminate() {
   ExitProcess(0);
 }

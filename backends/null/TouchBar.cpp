@@ -18,6 +18,10 @@ bool NSTouchBar::respondsToSelector(const std::string&) {
   return false;
 }
 
+bool NSTouchBar::isVisible() const {
+  return false;
+}
+
 std::shared_ptr<NSFunctionRow> NSFunctionRowCreate(const std::string&, std::int64_t) {
   return nullptr;
 }

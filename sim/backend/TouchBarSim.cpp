@@ -64,6 +64,12 @@ bool NSTouchBar::respondsToSelector(const std::string& selector) {
   return World::current().bar.privateMethods && KnownTouchBarSelector(selector);
 }
 
+bool NSTouchBar::isVisible() const {
+  RequireMainThread("NSTouchBar.isVisible");
+  auto self = weak_from_this().lock();
+  return self && World::current().bar.programBarVisible(std::const_pointer_cast<NSTouchBar>(self));
+}
+
 void NSTouchBarItem::addSystemTrayItem(const std::shared_ptr<NSTouchBarItem>& item) {
   RequireMainThread("NSTouchBarItem.addSystemTrayItem");
   if (World::current().bar.privateMethods) World::current().bar.addTrayItem(item);

@@ -201,6 +201,12 @@ void NSApplication::run() {
   w.kernel.runUntil(w.program().runLimit);
 }
 
+void NSApplication::activateIgnoringOtherApps(bool) {
+  RequireMainThread("NSApplication.activateIgnoringOtherApps");
+  World& w = World::current();
+  w.activate(w.programApp);
+}
+
 void NSApplication::terminate() {
   RequireMainThread("NSApplication.terminate");
   World::current().transcript.add("Mirelo is quitting");

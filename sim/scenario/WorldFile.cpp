@@ -503,7 +503,7 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
   Node root(document, file);
   root.expectObject({"description", "screens", "pointer", "bar", "trusted", "costs", "capture",
                      "loginItem", "preferences", "defaults", "environment", "apps", "installedApps",
-                     "dock", "links", "inputMethod"});
+                     "dock", "links", "inputMethod", "failingTools"});
   WorldSpec entry;
   entry.file = file;
   if (root.has("description")) root["description"].string();
@@ -597,6 +597,9 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
   }
 
   entry.trusted = root.boolean("trusted", true);
+  if (root.has("failingTools"))
+    for (const auto& path : root["failingTools"].strings())
+      entry.failingTools.insert(path);
   if (root.has("costs")) {
     Node c = root["costs"];
     c.expectObject({"accessibilityRead", "capture", "toolRun", "userCapture"});
@@ -800,6 +803,7 @@ void ApplyWorld(const WorldSpec& entry, Machine& machine) {
   w.trusted = entry.trusted;
   w.costs = entry.costs;
   w.captureResult = entry.capture;
+  w.failingTools = entry.failingTools;
   w.loginItem = entry.loginItem;
   // The presentation mode among them: the reader made it agree with the bar's.
   for (const auto& [appID, prefs] : entry.preferences)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct WorldSpec {
   bool barAsleep = false;  // the bar starts asleep
 
   bool trusted = true;
+  // Command-line tools (by path) that fail: they exit with status 1 and do nothing.
+  std::set<std::string> failingTools;
   Costs costs;
   CaptureResult capture = CaptureResult::Picture;
   LoginItemWorld loginItem;

@@ -177,7 +177,15 @@ SimProcessPtr World::startProcess(const std::string& path, const std::vector<std
   p->path = path;
   p->arguments = args;
   p->exited = std::make_shared<Signal>();
-  p->onExit = [this, finish = tool->finish](SimProcess& proc) { finish(*this, proc); };
+  const bool fails = failingTools.count(path) != 0;
+  p->onExit = [this, fails, finish = tool->finish](SimProcess& proc) {
+    if (fails) {
+      proc.status = 1;
+      transcript.add(BaseName(proc.path) + " failed");
+      return;
+    }
+    finish(*this, proc);
+  };
   const double runs = tool->runs(*this, args);
 
   p->pid = newPid();

@@ -110,6 +110,15 @@ bool TouchBarServer::placementVisible(std::int64_t placement) const {
   return false;
 }
 
+bool TouchBarServer::programBarsShow() const {
+  return mode != PresentationMode::FunctionKeys;
+}
+
+bool TouchBarServer::programBarVisible(const std::shared_ptr<NSTouchBar>& bar) const {
+  if (!present() || !programBarsShow() || modal_.empty()) return false;
+  return modal_.back().bar == bar;
+}
+
 SimAppPtr TouchBarServer::baseApp() const {
   if (mode != PresentationMode::App && mode != PresentationMode::AppWithControlStrip)
     return nullptr;
@@ -142,6 +151,7 @@ std::string TouchBarServer::ownerLabel() const {
   }
   if (modal_.empty()) return base;
   const ModalBar& front = modal_.back();
+  if (front.isProgram() && !programBarsShow()) return base;
   if (front.isProgram()) return "Mirelo (bar " + BarName(front.bar) + "), over " + base;
   return front.app->name + ", over the whole bar";
 }
@@ -413,7 +423,7 @@ std::vector<BarLayer> TouchBarServer::stack() const {
   if (fnHeld) add(BarLayer::Kind::FunctionKeys, whole);
   // Of the system-modal bars only the front-most shows: those behind it wait their turn,
   // and through a clear one the base layout shows.
-  if (!modal_.empty()) {
+  if (!modal_.empty() && (!modal_.back().isProgram() || programBarsShow())) {
     const ModalBar& m = modal_.back();
     if (m.isProgram()) {
       BarLayer& l = add(BarLayer::Kind::ProgramWindow, whole);

@@ -270,6 +270,11 @@ class TouchBarServer : public BarSettings {
   void activateRow(const NSFunctionRow* row, const std::shared_ptr<NSViewController>& controller);
   void deactivateRow(const NSFunctionRow* row);
   const std::vector<ModalBar>& modalStack() const { return modal_; }
+  // The program's system-modal bars show only over a base layout other than F1 to F12:
+  // in the mode that shows only the function keys they stay in the stack unseen.
+  bool programBarsShow() const;
+  // One of the program's bars is the front-most system-modal bar and shows.
+  bool programBarVisible(const std::shared_ptr<NSTouchBar>& bar) const;
   const std::vector<ActiveRow>& rows() const { return rows_; }
   // Lays a program bar's items out in its window again (after the views changed).
   void layoutProgramBar(ModalBar& entry);
@@ -454,6 +459,8 @@ class World {
   // pixels, as it would from the PNG). For runs where nobody but the program looks at
   // the file and thousands of them run (the soak); a replay writes real PNGs.
   bool capturesInMemory = false;
+  // Tools (by path) that fail: each run exits with status 1 without doing its work.
+  std::set<std::string> failingTools;
   // Accessibility requests the program made (answered or not), and its attribute reads
   // by attribute name.
   std::uint64_t accessibilityRequests = 0;

@@ -119,19 +119,17 @@ void AppDelegate::makeLiveAndCoverSurfaces() {
   }
 }
 
-// With no arguments the Dock host starts and may prompt; with arguments it starts only
-// for "--dock", and is wanted either way. Only a run with "--dock" has the Dock on, for
-// the arrangement of the bars to show it.
+// With arguments the Dock host starts only for "--dock", and is wanted either way. A run
+// without arguments does not start it yet: the pointer's presses and wheel strokes can
+// still reach the bar while the Dock comes to the front, so the Dock is only on in runs
+// that ask for it. Prompts are allowed only without arguments.
 void AppDelegate::makeDockHost(const std::vector<std::string>& arguments) {
   const bool noArguments = arguments.size() < 2;
   dock = std::make_shared<DockHost>();
   dock->allowsPrompts = noArguments;
   dock->setBarWidth(barRect.size.width);
-  if (noArguments) {
-    dock->start();
-  } else {
-    dock->requested = std::find(arguments.begin(), arguments.end(), "--dock") != arguments.end();
-    if (dock->requested) dock->start();
+  if (!noArguments) {
+    if (std::find(arguments.begin(), arguments.end(), "--dock") != arguments.end()) dock->start();
     dock->setWanted(true);
   }
   auto weak = weakSelf();

@@ -13,10 +13,8 @@ struct StandIn {
 };
 
 inline constexpr std::array kStandIns = {
-    StandIn{"src/dock/host", "DockHost.h",
-            "the Dock starts only in a run started with \"--dock\", with its settings' "
-            "defaults but for its show mode; it never counts as in front and is not brought to "
-            "the front; the pointer does not reach it; no settings window, no Dock menu or setup "
-            "offers"},
+    StandIn{"src/dock/bar", "DockSettingsWindow.h",
+            "no Dock settings window: the Dock menu's settings item makes it and asks it to "
+            "show, and nothing shows"},
     StandIn{"src/diagnostics", "Pending.cpp", "no diagnostic commands: every run is a regular one"},
 };

@@ -29,6 +29,8 @@ class NSApplication {
   // Runs the event loop: tells the delegate the application has launched, then
   // delivers events, timers and queued blocks until the application terminates.
   void run();
+  // Makes this application the active one, in front of the one that was active.
+  void activateIgnoringOtherApps(bool flag);
   // Quits: the delegate hears applicationWillTerminate, then the process ends.
   [[noreturn]] void terminate();
   // Resets the object for a new process (the backend calls this).

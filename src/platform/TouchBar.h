@@ -71,6 +71,9 @@ class NSTouchBar : public std::enable_shared_from_this<NSTouchBar> {
       const std::optional<std::string>& systemTrayItemIdentifier);
   static void dismissSystemModalTouchBar(const std::shared_ptr<NSTouchBar>& bar);
   static bool respondsToSelector(const std::string& selector);
+  // The bar shows on the Touch Bar now: presented system-modal, the front-most of those,
+  // and not hidden by a presentation mode that shows only the function keys.
+  bool isVisible() const;
 
  private:
   std::weak_ptr<NSTouchBarDelegate> delegate_;

@@ -53,6 +53,9 @@ void AppDelegate::setTouchPending(bool pending) {
 void AppDelegate::pressTouch() {
   if (pressing) return;
   endScroll();
+  // The Dock's bar came to the front before the refresh showed its surface: a touch
+  // posted now would land on the Dock's own bar, so the press goes to the Dock.
+  if (surface != kSurfaceDock && dockInFront()) showDock();
   const int shown = surface;
   pressing = true;
 

@@ -57,6 +57,9 @@ void AppDelegate::scrollBy(double distance) {
   const double now = Now();
   lastActivity = now;
 
+  // The Dock's bar came to the front before the refresh showed its surface: strokes
+  // posted now would land on the Dock's own bar, so the wheel scrolls the Dock.
+  if (surface != kSurfaceDock && !scrolling && dockInFront()) showDock();
   if (surface == kSurfaceDock && !scrolling) {
     lastWheel = now;
     if (dock) dock->scrollBy(distance * ScrollGain());

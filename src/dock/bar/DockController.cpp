@@ -221,14 +221,16 @@ std::shared_ptr<NSButton> DockController::fitButton() {
   return fitButton_;
 }
 
+void DockController::bringToFront() {
+  if (!presented_) return;
+  dismiss();
+  present();
+}
+
 void DockController::trayTapped() {
   if (breakTimer_) endBreak();
   if (isWanted_) {
-    // Presented again, the bar comes to the front.
-    if (presented_) {
-      dismiss();
-      present();
-    }
+    bringToFront();
     return;
   }
   if (onTrayTapped) onTrayTapped();

@@ -94,6 +94,9 @@ class DockController : public std::enable_shared_from_this<DockController> {
   void update();
   // Puts the buttons the settings ask for on the bar.
   void arrangeButtons();
+  // Presents the bar again, which brings it in front of the other system-modal bars;
+  // nothing while it is not presented.
+  void bringToFront();
 
   // ---- buttons and tray
   void trayTapped();

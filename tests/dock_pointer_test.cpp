@@ -1,0 +1,124 @@
+// The pointer on the Dock, end to end: Mirelo run with "--dock" on a machine whose system
+// Dock pins more applications than fit; the pointer pushed onto the bar brings the Dock
+// up, its clicks become presses on the row (never touches posted to the bar), a right
+// click opens the system Dock's menu, the Dock's beacon is seen by the verification, and
+// the Dock menu's choices show on the bar at once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/DockHostRig.h"
+
+using dock_testing::HostRig;
+
+namespace {
+
+// On the bar at a bar x, the Dock shown as the surface.
+void OnTheDock(HostRig& rig, double barX) {
+  rig.enterAt(barX);
+  rig.runFor(0.5);
+  ASSERT_EQ(rig.delegate()->surface, kSurfaceDock);
+}
+
+TEST(DockPointer, AClickOnATileSwitchesTheAppAndPostsNoTouch) {
+  HostRig rig({.arguments = {"--dock"}});
+  OnTheDock(rig, 500);
+  const double x = rig.tileX("Notes");
+  rig.moveTo(x);
+  rig.runFor(0.1);
+  // The frame around the tile under the pointer comes from the Dock's targets.
+  ASSERT_TRUE(rig.delegate()->buttonFrames);
+  EXPECT_EQ(*rig.delegate()->buttonFrames, rig.host().targetFrames());
+  rig.step(R"({"click": "left", "hold": 0.05})", 0.5);
+  EXPECT_TRUE(rig.transcriptHas("Notes is frontmost"));
+  EXPECT_TRUE(rig.logHas("dock: button down at x="));
+  EXPECT_TRUE(rig.logHas("dock: button up at x="));
+  EXPECT_TRUE(rig.posted().empty());
+  EXPECT_EQ(rig.delegate()->surface, kSurfaceDock);
+}
+
+// While Fn is held the Dock steps aside and its surface goes; Fn released, the
+// Dock's bar comes back to the front before the refresh shows its surface: a click or
+// a wheel turn at once goes to the Dock, not as a touch or a stroke onto the Dock's own
+// bar.
+TEST(DockPointer, AClickOrAWheelTurnAsTheDockComesBackGoesToTheDock) {
+  for (const char* input : {R"({"click": "left", "hold": 0.05})", R"({"wheel": [0, 3]})"}) {
+    SCOPED_TRACE(input);
+    HostRig rig({.arguments = {"--dock"}});
+    OnTheDock(rig, rig.tileX("Notes"));
+    rig.step(R"({"modifiers": ["fn"]})", 0.6);
+    ASSERT_NE(rig.delegate()->surface, kSurfaceDock);
+    rig.step(R"({"modifiers": []})");
+    ASSERT_TRUE(rig.host().isInFront());
+    ASSERT_NE(rig.delegate()->surface, kSurfaceDock);
+    const auto before = rig.posted().size();
+    rig.step(input, 0.5);
+    EXPECT_EQ(rig.posted().size(), before);
+    EXPECT_EQ(rig.delegate()->surface, kSurfaceDock);
+  }
+}
+
+TEST(DockPointer, ARightClickOpensTheSystemDocksMenuAndLeavesTheBarOnlyWhenItOpened) {
+  struct Case {
+    const char* where;
+    bool onTile;
+  };
+  for (const Case& c : {Case{"on Mail's tile", true}, Case{"on the coffee cup", false}}) {
+    SCOPED_TRACE(c.where);
+    HostRig rig({.arguments = {"--dock"}});
+    OnTheDock(rig, 500);
+    const double x = c.onTile ? rig.tileX("Mail") : rig.controller().breakButton()->frame().midX();
+    rig.moveTo(x);
+    rig.runFor(0.1);
+    rig.step(R"({"click": "right"})", 0.2);
+    EXPECT_EQ(rig.transcriptHas("Dock: the menu of “Mail” was asked for"), c.onTile);
+    EXPECT_EQ(rig.logHas("dock: menu at x="), c.onTile);
+    EXPECT_EQ(rig.delegate()->inBar, !c.onTile);
+    EXPECT_TRUE(rig.posted().empty());
+  }
+}
+
+TEST(DockPointer, TheVerificationFindsTheDocksBeaconAtTheBarsLeftEnd) {
+  HostRig rig({.arguments = {"--dock"}});
+  OnTheDock(rig, 500);
+  rig.runFor(2.5);
+  auto d = rig.delegate();
+  EXPECT_EQ(d->surface, kSurfaceDock);
+  EXPECT_TRUE(d->beaconSeen);
+  EXPECT_FALSE(rig.logHas("the Dock is covered by another bar"));
+  // The Dock view starts at the bar's left end, and with it the pointer view's beacon.
+  EXPECT_EQ(rig.host().hostXForBarX(0), 0);
+  auto picture = rig.world().picture();
+  ASSERT_TRUE(picture);
+  EXPECT_NEAR(picture->colorAt(1, 58).green, 0.1, 1 / 255.0);
+}
+
+// A choice in the Dock menu moves the trash to the left end: the bar shows it within
+// 0.3 s (the pictures of the bar's left end before and after differ).
+TEST(DockPointer, AMenuChoiceShowsOnTheBarWithinAFractionOfASecond) {
+  HostRig rig({.changes = R"({"defaults": {"DockShowMode": "always"}})", .arguments = {"--dock"}});
+  ASSERT_TRUE(rig.dockOnBar());
+  rig.runFor(0.5);
+  // Where the trash's slot starts on the row.
+  auto trashAt = [&rig] {
+    const DockRow& row = rig.row();
+    for (std::size_t i = 0; i < row.icons().size(); ++i)
+      if (row.icons()[i].kind == DockIcon::Kind::trash) return row.arrangement().frames[i].minX();
+    ADD_FAILURE() << "no trash";
+    return -1.0;
+  };
+  auto before = rig.world().picture();
+  ASSERT_TRUE(before);
+  EXPECT_GT(trashAt(), 500);
+  rig.step(R"({"menu": ["Touch Bar 上的 Dock", "废纸篓", "放在最左边"]})", 0.3);
+  auto after = rig.world().picture();
+  ASSERT_TRUE(after);
+  EXPECT_LT(trashAt(), 60);
+  int changed = 0;
+  for (int x = 0; x < 2 * 60; ++x)
+    for (int y = 0; y < 60; y += 4)
+      if (!(before->colorAt(x, y) == after->colorAt(x, y))) ++changed;
+  EXPECT_GT(changed, 100);
+}
+
+}  // namespace
