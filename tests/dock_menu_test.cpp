@@ -118,14 +118,21 @@ TEST(DockMenu, EachItemWritesItsSettingAndTheDockFollows) {
     // Applied by the host from the defaults.
     const DockRow::Places places = rig.row().places();
     const std::string key = c.key;
-    if (key == "DockEnabled") EXPECT_EQ(rig.controller().started(), *c.stored.boolean());
-    if (key == "DockShowMode")
+    if (key == "DockEnabled") {
+      EXPECT_EQ(rig.controller().started(), *c.stored.boolean());
+    } else if (key == "DockShowMode") {
       EXPECT_EQ(rig.host().isAlwaysShown(), *c.stored.string() == "always");
-    if (key == "DockShowPinned") EXPECT_FALSE(rig.controller().model->showsClosedKept);
-    if (key == "DockKeptPlace") EXPECT_EQ(places.kept, KeptPlace::right);
-    if (key == "DockOpenPlace") EXPECT_EQ(places.open, OpenPlace::middle);
-    if (key == "DockTrashPlace")
+    } else if (key == "DockShowPinned") {
+      EXPECT_FALSE(rig.controller().model->showsClosedKept);
+    } else if (key == "DockKeptPlace") {
+      EXPECT_EQ(places.kept, KeptPlace::right);
+    } else if (key == "DockOpenPlace") {
+      EXPECT_EQ(places.open, OpenPlace::middle);
+    } else if (key == "DockTrashPlace") {
       EXPECT_EQ(places.trash, *c.stored.string() == "left" ? TrashPlace::left : TrashPlace::hidden);
+    } else {
+      ADD_FAILURE() << "no check for " << key;
+    }
   }
 }
 
