@@ -160,8 +160,6 @@ namespace {
 Kernel* gCurrent = nullptr;
 // The worker whose entry runs at the next switch.
 Worker* gStarting = nullptr;
-// The shutdown drain lets parked jobs finish for at most this much virtual time.
-constexpr Nanos kDrainLimit = 600 * kNanosPerSecond;
 }  // namespace
 
 namespace {
@@ -417,7 +415,7 @@ void Kernel::shutdown() {
   if (shuttingDown_) return;
   stopped_ = true;
   // Let parked jobs and pending world changes finish, ignoring main-thread work.
-  Nanos limit = now_ + kDrainLimit;
+  Nanos limit = now_ + shutdownDrain;
   while (stepBackground(limit)) {
   }
   // Unwind whatever is still parked; the workers then sit idle and their stacks go.

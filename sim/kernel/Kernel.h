@@ -132,9 +132,13 @@ class Kernel {
   // last): its number, 0 when the item did not come from a job.
   std::uint64_t mainItemFromJob() const { return mainItemFromJob_; }
 
-  // Lets parked background jobs finish (main-thread work stays unrun) and ends every
-  // worker thread; the destructor does it too.
+  // Lets parked background jobs finish (main-thread work stays unrun) for up to
+  // `shutdownDrain` virtual nanoseconds, and ends every worker thread; the destructor
+  // does it too. Jobs still parked after that are unwound where they stand.
   void shutdown();
+  // How long shutdown() lets background work run on (default ten minutes); a run whose
+  // outputs are already taken may set 0, so nothing past its end runs.
+  Nanos shutdownDrain = 600 * kNanosPerSecond;
 
   // Counts, for tests and benchmarks.
   std::uint64_t itemsRun() const { return itemsRun_; }
