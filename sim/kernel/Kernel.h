@@ -173,6 +173,29 @@ class Kernel {
   void switchTo(Worker* w);
   static void workerEntry();
 
+  // What the loop running items now would run next after a job that spends time: items
+  // up to `limit` (none: a negative limit), of the main thread too when `withMain`.
+  // A job whose resumption that loop would take next goes on at once instead of parking.
+  struct RunningLoop {
+    Nanos limit = -1;
+    bool withMain = false;
+  };
+  // Sets the loop for as long as it runs, and puts the enclosing one back.
+  class LoopScope {
+   public:
+    LoopScope(Kernel& k, RunningLoop loop) : kernel_(k), outer_(k.loop_) { k.loop_ = loop; }
+    ~LoopScope() { kernel_.loop_ = outer_; }
+    LoopScope(const LoopScope&) = delete;
+    LoopScope& operator=(const LoopScope&) = delete;
+
+   private:
+    Kernel& kernel_;
+    RunningLoop outer_;
+  };
+  // The job running now, spending time until `target`, would be resumed next.
+  bool resumesNext(Nanos target);
+
+  RunningLoop loop_;
   Nanos now_ = 0;
   std::uint64_t seq_ = 0;
   std::vector<Item> main_;
