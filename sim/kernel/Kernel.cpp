@@ -160,8 +160,6 @@ namespace {
 Kernel* gCurrent = nullptr;
 // The worker whose entry runs at the next switch.
 Worker* gStarting = nullptr;
-// The shutdown drain lets parked jobs finish for at most this much virtual time.
-constexpr Nanos kDrainLimit = 600 * kNanosPerSecond;
 }  // namespace
 
 namespace {
@@ -340,9 +338,24 @@ bool Kernel::stepBackground(Nanos limit) {
   return true;
 }
 
+bool Kernel::resumesNext(Nanos target) {
+  if (loop_.limit < 0 || target > loop_.limit || shuttingDown_) return false;
+  if (loop_.withMain && stopped_) return false;
+  std::lock_guard lock(queueMutex_);
+  // A resumption is queued after everything already due at its time.
+  if (!background_.empty() && background_.front().time <= target) return false;
+  if (loop_.withMain && !main_.empty() && main_.front().time <= target) return false;
+  // What running its resumption would have done.
+  ++seq_;
+  ++itemsRun_;
+  now_ = std::max(now_, target);
+  return true;
+}
+
 void Kernel::spend(Nanos cost) {
   if (cost < 0) cost = 0;
   if (running_) {
+    if (resumesNext(now_ + cost)) return;
     Item item(now_ + cost, nullptr);
     item.resume = running_;
     push(background_, std::move(item));
@@ -350,6 +363,7 @@ void Kernel::spend(Nanos cost) {
     return;
   }
   Nanos target = now_ + cost;
+  LoopScope scope(*this, {target, false});
   while (stepBackground(target)) {
   }
   now_ = std::max(now_, target);
@@ -362,6 +376,8 @@ void Kernel::wait(const std::shared_ptr<Signal>& signal) {
     parkCurrentWorker();
     return;
   }
+  // The wait ends as soon as the signal fires, maybe with the job that fired it parked.
+  LoopScope scope(*this, {});
   while (!signal->fired_) {
     if (!stepBackground(INT64_MAX)) {
       std::fprintf(stderr, "sim: the main thread waits for something that can never happen\n");
@@ -386,6 +402,7 @@ bool Kernel::idle() const {
 }
 
 void Kernel::runUntil(Nanos until) {
+  LoopScope scope(*this, {until, true});
   while (!stopped_) {
     bool haveMain = !main_.empty() && main_.front().time <= until;
     bool haveBackground = !background_.empty() && background_.front().time <= until;
@@ -417,7 +434,8 @@ void Kernel::shutdown() {
   if (shuttingDown_) return;
   stopped_ = true;
   // Let parked jobs and pending world changes finish, ignoring main-thread work.
-  Nanos limit = now_ + kDrainLimit;
+  Nanos limit = now_ + shutdownDrain;
+  LoopScope scope(*this, {});
   while (stepBackground(limit)) {
   }
   // Unwind whatever is still parked; the workers then sit idle and their stacks go.

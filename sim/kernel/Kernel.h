@@ -132,9 +132,13 @@ class Kernel {
   // last): its number, 0 when the item did not come from a job.
   std::uint64_t mainItemFromJob() const { return mainItemFromJob_; }
 
-  // Lets parked background jobs finish (main-thread work stays unrun) and ends every
-  // worker thread; the destructor does it too.
+  // Lets parked background jobs finish (main-thread work stays unrun) for up to
+  // `shutdownDrain` virtual nanoseconds, and ends every worker thread; the destructor
+  // does it too. Jobs still parked after that are unwound where they stand.
   void shutdown();
+  // How long shutdown() lets background work run on (default ten minutes); a run whose
+  // outputs are already taken may set 0, so nothing past its end runs.
+  Nanos shutdownDrain = 600 * kNanosPerSecond;
 
   // Counts, for tests and benchmarks.
   std::uint64_t itemsRun() const { return itemsRun_; }
@@ -169,6 +173,29 @@ class Kernel {
   void switchTo(Worker* w);
   static void workerEntry();
 
+  // What the loop running items now would run next after a job that spends time: items
+  // up to `limit` (none: a negative limit), of the main thread too when `withMain`.
+  // A job whose resumption that loop would take next goes on at once instead of parking.
+  struct RunningLoop {
+    Nanos limit = -1;
+    bool withMain = false;
+  };
+  // Sets the loop for as long as it runs, and puts the enclosing one back.
+  class LoopScope {
+   public:
+    LoopScope(Kernel& k, RunningLoop loop) : kernel_(k), outer_(k.loop_) { k.loop_ = loop; }
+    ~LoopScope() { kernel_.loop_ = outer_; }
+    LoopScope(const LoopScope&) = delete;
+    LoopScope& operator=(const LoopScope&) = delete;
+
+   private:
+    Kernel& kernel_;
+    RunningLoop outer_;
+  };
+  // The job running now, spending time until `target`, would be resumed next.
+  bool resumesNext(Nanos target);
+
+  RunningLoop loop_;
   Nanos now_ = 0;
   std::uint64_t seq_ = 0;
   std::vector<Item> main_;
