@@ -16,14 +16,6 @@ using testing_support::Rig;
 
 namespace {
 
-// A posted finger put down and lifted in one turn of the main thread.
-void PostDownAndUp(Rig& rig, double x) {
-  rig.onMain([x] {
-    DFRFoundationPostEventWithMouseActivity(kDFRFingerDown, {x, 15});
-    DFRFoundationPostEventWithMouseActivity(kDFRFingerUp, {x, 15});
-  });
-}
-
 struct Case {
   const char* invariant;
   // Breaks it, and then puts things right again.
@@ -36,7 +28,8 @@ struct Case {
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"no finger left down", [](Rig& r) { r.postTouchForTest(kDFRFingerDown, 80); },
-       [](Rig& r) { r.postTouchForTest(kDFRFingerUp, 80); }, [](Rig& r) { PostDownAndUp(r, 80); },
+       [](Rig& r) { r.postTouchForTest(kDFRFingerUp, 80); },
+       [](Rig& r) { r.postDownAndUpForTest(80); },
        "a posted finger is down with touchPending=false"},
       {"cursor shown off the bar",
        [](Rig& r) { r.onMain([] { CGDisplayHideCursor(CGMainDisplayID()); }); },
@@ -46,9 +39,9 @@ const std::vector<Case>& Cases() {
       {"no finger-down on Mirelo's bars",
        [](Rig& r) {
          r.enterAt(500);  // the live surface is up
-         PostDownAndUp(r, 500);
+         r.postDownAndUpForTest(500);
        },
-       [](Rig&) {}, [](Rig& r) { PostDownAndUp(r, 500); }, "landed on Mirelo bar “cursor”"},
+       [](Rig&) {}, [](Rig& r) { r.postDownAndUpForTest(500); }, "landed on Mirelo bar “cursor”"},
       {"surface generation never goes back",
        [](Rig& r) {
          r.enterAt(500);

@@ -21,14 +21,6 @@ using testing_support::Rig;
 
 namespace {
 
-// A posted finger put down and lifted in one turn of the main thread.
-void PostDownAndUp(Rig& rig, double x) {
-  rig.onMain([x] {
-    DFRFoundationPostEventWithMouseActivity(kDFRFingerDown, {x, 15});
-    DFRFoundationPostEventWithMouseActivity(kDFRFingerUp, {x, 15});
-  });
-}
-
 // A job that started before `press` changes the frames the program reads 0.2 s later.
 void LateFrames(Rig& rig, bool press) {
   rig.enterAt(170);
@@ -83,7 +75,7 @@ const std::vector<Case>& Cases() {
        },
        "is still on the bar"},
       {"no finger down at the end", [](Rig& r) { r.postTouchForTest(kDFRFingerDown, 80); },
-       [](Rig& r) { PostDownAndUp(r, 80); }, "still down"},
+       [](Rig& r) { r.postDownAndUpForTest(80); }, "still down"},
       {"every finger-down has its finger-up",
        [](Rig& r) {
          r.postTouchForTest(kDFRFingerDown, 80);
@@ -91,11 +83,11 @@ const std::vector<Case>& Cases() {
          r.postTouchForTest(kDFRFingerUp, 90);
        },
        [](Rig& r) {
-         PostDownAndUp(r, 80);
-         PostDownAndUp(r, 90);
+         r.postDownAndUpForTest(80);
+         r.postDownAndUpForTest(90);
        },
        "a second finger-down (x=90.0"},
-      {"no touch off the bar", [](Rig& r) { PostDownAndUp(r, 80); },
+      {"no touch off the bar", [](Rig& r) { r.postDownAndUpForTest(80); },
        [](Rig& r) {
          r.enterAt(80);
          r.step(R"({"click": "left", "hold": 0.02})", 0.5);
@@ -111,7 +103,7 @@ const std::vector<Case>& Cases() {
        [](Rig& r) {
          r.startCaptureForTest();
          r.runFor(0.3);
-         PostDownAndUp(r, 80);
+         r.postDownAndUpForTest(80);
        },
        "took a picture while a posted finger was down"},
       {"placements the bar knows", [](Rig& r) { r.onMain([] { DFRPlacementIsVisible(2); }); },

@@ -222,6 +222,13 @@ void Rig::postTouchForTest(std::int64_t activity, double x) {
   onMain([activity, x] { DFRFoundationPostEventWithMouseActivity(activity, CGPoint{x, 15}); });
 }
 
+void Rig::postDownAndUpForTest(double x) {
+  onMain([x] {
+    DFRFoundationPostEventWithMouseActivity(kDFRFingerDown, CGPoint{x, 15});
+    DFRFoundationPostEventWithMouseActivity(kDFRFingerUp, CGPoint{x, 15});
+  });
+}
+
 void Rig::setTouchInProgressForTest(bool inProgress) {
   onMain([inProgress] { gTouchInProgress.store(inProgress); });
 }

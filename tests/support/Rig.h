@@ -164,6 +164,8 @@ class Rig {
   void startCaptureForTest();
   // Posts a touch as the program does, outside any press.
   void postTouchForTest(std::int64_t activity, double x);
+  // A finger put down and lifted at bar x in one turn of the main thread.
+  void postDownAndUpForTest(double x);
   void setTouchInProgressForTest(bool inProgress);
   void setSurfaceGenerationForTest(std::uint64_t generation);
 

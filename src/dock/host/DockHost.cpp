@@ -1,6 +1,7 @@
 #include "dock/host/DockHost.h"
 
 #include <algorithm>
+#include <string>
 
 #include "dock/model/DockPrefs.h"
 #include "dock/model/TouchBarMode.h"
@@ -24,6 +25,18 @@ constexpr const char* kKillallTool = "/usr/bin/killall";
 constexpr const char* kExpandedControlStrip = "fullControlStrip";
 constexpr const char* kControlStripProcess = "ControlStrip";
 constexpr const char* kTouchBarAgentProcess = "Touch Bar agent";
+
+// Brings Mirelo to the front and asks a question with two answers; true for the first.
+bool AskInFront(const std::string& message, const std::string& information, const std::string& yes,
+                const std::string& no) {
+  NSApplication::shared().activateIgnoringOtherApps(true);
+  NSAlert alert;
+  alert.messageText = message;
+  alert.informativeText = information;
+  alert.addButtonWithTitle(yes);
+  alert.addButtonWithTitle(no);
+  return alert.runModal() == NSAlertFirstButtonReturn;
+}
 
 }  // namespace
 
@@ -297,15 +310,12 @@ void DockHost::offerSetupFix(bool once) {
     if (defaults.boolForKey(DockPrefs::kSetupPromptShown)) return;
     defaults.setBool(true, DockPrefs::kSetupPromptShown);
   }
-  NSApplication::shared().activateIgnoringOtherApps(true);
-  NSAlert alert;
-  alert.messageText = "Touch Bar 现在只显示 F1–F12";
-  alert.informativeText =
-      "这样 Dock 和光标都出不来。可以改成“展开的控制条”（和 系统设置 → 键盘 → 触控栏显示 "
-      "里改一样），之后按住 Fn 键仍然能看到 F1–F12。";
-  alert.addButtonWithTitle("改成展开的控制条");
-  alert.addButtonWithTitle("先不改");
-  if (alert.runModal() != NSAlertFirstButtonReturn) return;
+  if (!AskInFront(
+          "Touch Bar 现在只显示 F1–F12",
+          "这样 Dock 和光标都出不来。可以改成“展开的控制条”（和 系统设置 → 键盘 → 触控栏显示 "
+          "里改一样），之后按住 Fn 键仍然能看到 F1–F12。",
+          "改成展开的控制条", "先不改"))
+    return;
 
   if (!TouchBarMode::run(kDefaultsTool,
                          {"write", TouchBarMode::kAgentDomain, TouchBarMode::kPresentationModeKey,
@@ -340,13 +350,10 @@ void DockHost::offerToQuitStandalone() {
     }
   if (!standalone) return;
   defaults.setBool(true, DockPrefs::kOfferedToQuitStandalone);
-  NSApplication::shared().activateIgnoringOtherApps(true);
-  NSAlert alert;
-  alert.messageText = "Mirelo 自带 Dock";
-  alert.informativeText =
-      "另外装的 Perliva 还开着，两个 Dock 会抢 Touch Bar。可以现在把它退出，之后把它从“应用程序”"
-      "里删掉，并在 系统设置 → 通用 → 登录项 里去掉它。";
-  alert.addButtonWithTitle("退出 Perliva");
-  alert.addButtonWithTitle("先不用");
-  if (alert.runModal() == NSAlertFirstButtonReturn) standalone->terminate();
+  if (AskInFront("Mirelo 自带 Dock",
+                 "另外装的 Perliva 还开着，两个 Dock 会抢 Touch "
+                 "Bar。可以现在把它退出，之后把它从“应用程序”"
+                 "里删掉，并在 系统设置 → 通用 → 登录项 里去掉它。",
+                 "退出 Perliva", "先不用"))
+    standalone->terminate();
 }
