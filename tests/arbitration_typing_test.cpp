@@ -33,9 +33,11 @@ std::string WithTriangle(const std::string& title, const std::string& descriptio
 
 // Tunes' bar covered by the shield over Editor.
 struct ShieldRig : Rig {
-  explicit ShieldRig(const std::string& more = kShows)
+  explicit ShieldRig(const std::string& more = kShows, const std::string& changes = "{}")
       : Rig(RigOptions{
-            .world = bar_apps::World(WorldWith(kTunes, R"({"presentAt": [0.2]})"), kRoles, more),
+            .world = WorldWith(
+                bar_apps::World(WorldWith(kTunes, R"({"presentAt": [0.2]})"), kRoles, more),
+                changes),
             .settle = 2.5}) {}
 };
 
@@ -208,11 +210,9 @@ TEST(Typing, AClickWhileAnInfoBarIsKeptUnderTheShieldIsAPressNotATouch) {
 }
 
 TEST(FingerOperation, ATapOnTheDocksTrayOperatesTheBarsForAMinute) {
-  ShieldRig rig;
+  ShieldRig rig(kShows, R"({"defaults": {"DockEnabled": true}})");
   auto d = rig.delegate();
   ASSERT_TRUE(d->shieldUp);
-  // The Dock host started, as in a run with "--dock".
-  rig.onMain([&] { d->dock->start(); });
   rig.onMain([&] { d->dock->onTrayTapped(); });
   const double began = rig.now();
   EXPECT_TRUE(d->isOperating());

@@ -279,7 +279,9 @@ class DockPrefsTest : public ::testing::Test {
   NSUserDefaults& store() { return NSUserDefaults::standardUserDefaults(); }
 
  private:
-  testing_support::Rig machine_{testing_support::RigOptions{.launch = false}};
+  // Nothing stored, not even the rig's switch that keeps the Dock off.
+  testing_support::Rig machine_{
+      testing_support::RigOptions{.world = R"({"defaults": null})", .launch = false}};
 };
 
 std::string Text(bool b) {

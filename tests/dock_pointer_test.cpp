@@ -122,3 +122,46 @@ TEST(DockPointer, AMenuChoiceShowsOnTheBarWithinAFractionOfASecond) {
 }
 
 }  // namespace
+
+// In a run without arguments the Dock comes up whenever the pointer is on the bar. A
+// break lets the applications' bars through; when it ends while a touch on Mail's bar is
+// under way (a held press, or a quick click whose tap is still to go down), the Dock's bar
+// waits until the finger has lifted: every touch lands on Mail's bar, and the Dock comes
+// to the front after the last finger-up and shows as the surface.
+TEST(DockPointer, TheDockComesBackFromABreakOnlyAfterTheTouchUnderWay) {
+  struct Case {
+    const char* what;
+    const char* input;
+  };
+  for (const Case& c : {Case{"a held press", R"({"click": "left", "hold": 0.2})"},
+                        Case{"a quick click", R"({"click": "left", "hold": 0.01})"}}) {
+    SCOPED_TRACE(c.what);
+    HostRig rig({.changes = R"({"defaults": {"DockBreakSeconds": 5}})"});
+    OnTheDock(rig, 500);
+    const double cup = rig.controller().breakButton()->frame().midX() - rig.host().hostXForBarX(0);
+    rig.moveTo(cup);
+    rig.runFor(0.1);
+    rig.step(R"({"click": "left", "hold": 0.05})");
+    const double breakEnds = rig.now() + 5;
+    ASSERT_TRUE(rig.controller().onBreak());
+    rig.moveTo(80);
+    rig.runFor(1);
+    ASSERT_EQ(rig.delegate()->surface, kSurfaceLive) << "Mail's bar under the pointer";
+    rig.runFor(breakEnds - 0.03 - rig.now());
+    const int presentedBefore = rig.times("Mirelo presented bar “local.mirelo.dock”");
+    rig.step(c.input, 1);
+
+    const auto downs = rig.posted(kDFRFingerDown), ups = rig.posted(kDFRFingerUp);
+    ASSERT_EQ(downs.size(), 1u);
+    ASSERT_EQ(ups.size(), 1u);
+    for (const auto& touch : rig.posted()) {
+      EXPECT_EQ(touch.target, "Mail Button “Send”") << touch.seconds;
+      EXPECT_FALSE(touch.onProgramBar) << touch.seconds;
+    }
+    EXPECT_TRUE(rig.transcriptHas("Mail: “Send” fired"));
+    const auto presented = rig.transcript().matching("Mirelo presented bar “local.mirelo.dock”");
+    ASSERT_EQ(static_cast<int>(presented.size()), presentedBefore + 1) << "the Dock came back";
+    EXPECT_GE(std::stod(presented.back()), ups[0].seconds) << "not before the finger-up";
+    EXPECT_EQ(rig.delegate()->surface, kSurfaceDock);
+  }
+}

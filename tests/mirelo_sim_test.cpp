@@ -36,6 +36,14 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
+// The lines of a text that hold a piece.
+std::vector<std::string> Lines(const std::string& text, const std::string& piece) {
+  std::vector<std::string> out;
+  for (auto& l : Lines(text))
+    if (l.find(piece) != std::string::npos) out.push_back(std::move(l));
+  return out;
+}
+
 struct SimRun {
   int status = -1;
   std::string out, err;
@@ -193,18 +201,44 @@ TEST(ScenarioCommand, TheDemoIsTheSameEveryRun) {
   auto lines = Lines(transcripts[0]);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "    0.000  seed 1");
-  // The demo's pictures, in order, and the button it clicks fires.
+  // The demo's pictures, in order.
   std::vector<std::string> pictures;
   for (const auto& l : lines)
     if (auto at = l.find("picture of the bar: "); at != std::string::npos)
       pictures.push_back(l.substr(at + 20));
-  EXPECT_EQ(pictures, (std::vector<std::string>{"entered", "highlight", "press", "drag", "left"}));
-  EXPECT_NE(transcripts[0].find("Music: “Next” fired"), std::string::npos) << transcripts[0];
+  EXPECT_EQ(pictures, (std::vector<std::string>{
+                          "entered: the Dock, the pointer drawn over it", "over Notes",
+                          "clicked: Notes in front", "wheel: the row scrolled",
+                          "right click: the menu open, the pointer off the bar", "back over Music",
+                          "clicked: Music in front again", "a break: the music player's bar",
+                          "highlight: Next", "press: the volume", "drag", "left"}));
+  // On the Dock: clicks switch to Notes and back to Music; the right click where Notes
+  // was asks the system Dock for Calendar's menu, as the wheel scrolled the row; none of
+  // it is a touch on the bar. On the break, the music player's Next fires and its volume
+  // is dragged with touches that all land on its bar.
+  const std::string& t = transcripts[0];
+  const std::string log = ReadText(dir / "out1" / "Mirelo.log");
+  const auto notes = t.find("Notes is frontmost"),
+             menu = t.find("Dock: the menu of “Calendar” was asked for"),
+             music = t.find("Music is frontmost"), next = t.find("Music: “Next” fired");
+  ASSERT_NE(notes, std::string::npos) << t;
+  ASSERT_NE(menu, std::string::npos) << t;
+  ASSERT_NE(music, std::string::npos) << t;
+  ASSERT_NE(next, std::string::npos) << t;
+  EXPECT_LT(notes, menu);
+  EXPECT_LT(menu, music);
+  EXPECT_LT(music, next);
+  EXPECT_NE(log.find("dock: menu at x=133"), std::string::npos) << log;
+  EXPECT_EQ(Lines(t, "posted touch ").size(), 5u) << t;
+  const auto downs = Lines(t, "posted touch down");
+  ASSERT_EQ(downs.size(), 2u) << t;
+  EXPECT_NE(downs[0].find(" on Music Button “Next”"), std::string::npos) << downs[0];
+  EXPECT_NE(downs[1].find(" on Music Slider “Volume”"), std::string::npos) << downs[1];
 
   auto film = ReadPng(dir / "out1" / "filmstrip.png");
   ASSERT_TRUE(film);
   EXPECT_EQ(film->pixelsWide(), 2170);
-  EXPECT_GE(film->pixelsHigh(), 5 * 60);
+  EXPECT_GE(film->pixelsHigh(), 12 * 60);
   EXPECT_EQ(ReadText(dir / "out1" / "Mirelo.log"),
             ReadText(fs::path(home) / "Library/Logs/Mirelo.log"));
   EXPECT_FALSE(ReadText(dir / "out1" / "Mirelo.log").empty());

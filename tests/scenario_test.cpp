@@ -968,7 +968,8 @@ TEST(ScenarioBuiltIn, TheMacBookHasWhatTheDemoNeeds) {
   EXPECT_GE(w.installedApps.size(), 2u);
   auto pinned = w.CFPreferencesValue("com.apple.dock", "persistent-apps");
   ASSERT_TRUE(pinned && pinned->array());
-  EXPECT_GE(pinned->array()->size(), 3u);
+  // More tiles than the bar holds (Finder and the trash come with them).
+  EXPECT_GT(pinned->array()->size() * 37, w.bar.size.width);
   // Pinned apps point at real bundles in the home.
   for (const auto& tile : *pinned->array()) {
     std::string url = *tile.dictionary()

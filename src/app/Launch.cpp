@@ -119,16 +119,17 @@ void AppDelegate::makeLiveAndCoverSurfaces() {
   }
 }
 
-// With arguments the Dock host starts only for "--dock", and is wanted either way. A run
-// without arguments does not start it yet: the pointer's presses and wheel strokes can
-// still reach the bar while the Dock comes to the front, so the Dock is only on in runs
-// that ask for it. Prompts are allowed only without arguments.
+// Without arguments the Dock host starts, and only the arrangement of the bars makes it
+// wanted. With arguments it starts only for "--dock", and is wanted either way. Prompts
+// are allowed only without arguments.
 void AppDelegate::makeDockHost(const std::vector<std::string>& arguments) {
   const bool noArguments = arguments.size() < 2;
   dock = std::make_shared<DockHost>();
   dock->allowsPrompts = noArguments;
   dock->setBarWidth(barRect.size.width);
-  if (!noArguments) {
+  if (noArguments) {
+    dock->start();
+  } else {
     if (std::find(arguments.begin(), arguments.end(), "--dock") != arguments.end()) dock->start();
     dock->setWanted(true);
   }

@@ -42,6 +42,8 @@ double AppDelegate::offsetToButtonCentreAt(double x) {
 void AppDelegate::setTouchPending(bool pending) {
   touchPending = pending;
   gTouchInProgress.store(pending);
+  // The Dock's bar coming to the front now would take the touch's finger.
+  if (dock) dock->holdFront(pending);
   if (!pending) return;
   gTouchCount.fetch_add(1);
   // No picture of the bar may be taken while a finger is on it.

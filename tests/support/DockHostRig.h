@@ -1,6 +1,6 @@
 // Mirelo with its Dock on a machine whose system Dock pins more applications than fit
-// on the bar, the Dock host started (in a run without arguments, by the rig); with the show
-// mode "always" the Dock's bar is presented as soon as the arrangement runs. The rig
+// on the bar, the Dock host started at launch; with the show mode "always" the Dock's bar
+// is presented as soon as the arrangement runs (at the first role tick, 1 s in). The rig
 // counts the host's changes, finds tiles by name in bar x and sets the program's
 // defaults as another process would.
 #pragma once
@@ -50,7 +50,9 @@ struct HostOptions {
   std::string changes = "{}";
   std::string moreApps = "";
   std::vector<std::string> arguments = {};
-  double settle = 0.5;
+  // Past the first role tick (1 s), whose arrangement brings an always-shown Dock up in a
+  // run without arguments.
+  double settle = 1.2;
   std::filesystem::path home = {};
 };
 
@@ -64,9 +66,6 @@ class HostRig : public testing_support::Rig {
     launch(options.arguments, 0);
     onMain([this, &options] {
       auto h = delegate()->dock;
-      // A run without arguments does not start the host yet; the rig starts it then, as
-      // at launch, so that its offers come as they would.
-      if (options.arguments.empty()) h->start();
       // The host's changes are counted on their way to the delegate.
       auto passOn = h->onChange;
       h->onChange = [this, passOn] {

@@ -54,8 +54,11 @@ constexpr double kEntryPush = 45;
 
 Rig::Rig(RigOptions options) {
   home_ = options.home.empty() ? folder_.path() / "home" : options.home;
-  spec_ = sim::scenario::ParseWorld(sim::scenario::ParseJsonText(options.world, "rig world"),
-                                    "rig world");
+  nlohmann::json world = nlohmann::json::object();
+  if (options.arguments.empty())
+    world = nlohmann::json::parse(R"({"defaults": {"DockEnabled": false}})");
+  world.merge_patch(sim::scenario::ParseJsonText(options.world, "rig world"));
+  spec_ = sim::scenario::ParseWorld(world, "rig world");
   mirelo_ = !options.program || options.program == &ProgramMain;
   machine_ = std::make_unique<sim::Machine>(
       sim::Machine::Options{options.seed, home_, options.program ? options.program : &ProgramMain});

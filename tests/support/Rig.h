@@ -57,7 +57,9 @@ std::string WorldWith(const std::string& world, const std::string& changes);
 int QuietProgram(int argc, char** argv);
 
 struct RigOptions {
-  // The machine, as a world file's text.
+  // The machine, as a world file's text. For a run without arguments the Dock on the bar
+  // is switched off ("DockEnabled" false) unless the world's defaults say otherwise, so
+  // that the pointer meets the applications' bars: the Dock would come up on entry.
   std::string world = "{}";
   // Starts the program with `arguments` and runs the machine `settle` seconds.
   bool launch = true;

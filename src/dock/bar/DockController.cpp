@@ -96,6 +96,19 @@ void DockController::setShowsFitButton(bool shows) {
   arrangeButtons();
 }
 
+void DockController::setFrontHeld(bool held) {
+  if (held == frontHeld_) return;
+  frontHeld_ = held;
+  if (held) return;
+  const bool asked = frontAskedWhileHeld_;
+  frontAskedWhileHeld_ = false;
+  if (asked && presented_) {
+    bringToFront();
+    return;
+  }
+  update();
+}
+
 void DockController::setYieldsToFn(bool yields) {
   if (yields == yieldsToFn_) return;
   yieldsToFn_ = yields;
@@ -174,7 +187,7 @@ void DockController::update() {
     row().reset();
     dismiss();
   }
-  if (show && !presented_) present();
+  if (show && !presented_ && !frontHeld_) present();
   model->setPolling(show);
 }
 
@@ -223,6 +236,10 @@ std::shared_ptr<NSButton> DockController::fitButton() {
 
 void DockController::bringToFront() {
   if (!presented_) return;
+  if (frontHeld_) {
+    frontAskedWhileHeld_ = true;
+    return;
+  }
   dismiss();
   present();
 }
@@ -461,10 +478,7 @@ void DockController::recover() {
     NSTouchBarItem::removeSystemTrayItem(self->trayItem());
     NSTouchBarItem::addSystemTrayItem(self->trayItem());
     DFRElementSetControlStripPresenceForIdentifier(trayID, true);
-    if (self->presented_) {
-      self->dismiss();
-      self->present();
-    }
+    self->bringToFront();
   });
   DispatchMainAfter(kRecoverDelay, recoverWork_);
 }

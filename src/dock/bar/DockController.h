@@ -83,6 +83,11 @@ class DockController : public std::enable_shared_from_this<DockController> {
   bool capturing() const { return capturing_; }
   bool onBreak() const { return static_cast<bool>(breakTimer_); }
   bool watchingCapture() const { return static_cast<bool>(captureTimer_); }
+  // While held, the bar does not come to the front (it is neither presented nor brought
+  // forward): a synthetic touch on another bar is under way and would land on this one.
+  // What was held back happens when the hold ends.
+  bool frontHeld() const { return frontHeld_; }
+  void setFrontHeld(bool held);
 
   // ---- lifecycle
   // Puts the tray item in the Control Strip, starts watching and shows the bar if it
@@ -143,6 +148,9 @@ class DockController : public std::enable_shared_from_this<DockController> {
 
   bool isWanted_ = false;
   bool started_ = false;
+  bool frontHeld_ = false;
+  // bringToFront was asked for during a hold.
+  bool frontAskedWhileHeld_ = false;
   bool presented_ = false;
   double barWidth_ = kDefaultBarWidth;
   bool showsBreakButton_ = true;

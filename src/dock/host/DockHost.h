@@ -83,6 +83,9 @@ class DockHost : public NSMenuDelegate {
   // Presents the Dock's bar again, in front of the others; nothing before it was
   // presented.
   void bringToFront();
+  // While a synthetic touch is under way on another bar, the Dock's bar does not come
+  // to the front; what was held back happens when the touch is over.
+  void holdFront(bool held) { dock->setFrontHeld(held); }
 
   // The view the delegate draws its pointer into, over the Dock's bar.
   std::shared_ptr<NSView> cursorHost() const;
