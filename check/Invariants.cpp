@@ -5,6 +5,7 @@
 #include "Machine.h"
 #include "app/AppDelegate.h"
 #include "app/ProcessState.h"
+#include "dock/host/DockHost.h"
 #include "platform/Task.h"
 #include "platform/TouchBar.h"
 
@@ -97,6 +98,16 @@ std::optional<std::string> NoShieldWhileOff(Observation& o) {
   return std::nullopt;
 }
 
+// The Dock's bar is held back exactly while a touch is pending: a hold left on would
+// keep the Dock away for good, and one missing would let it take a finger.
+std::optional<std::string> DockHeldOnlyDuringATouch(Observation& o) {
+  if (!o.delegate || !o.delegate->dock) return std::nullopt;
+  const bool held = o.delegate->dock->dock->frontHeld();
+  if (held == o.delegate->touchPending) return std::nullopt;
+  return std::string("the Dock's bar is ") + (held ? "held back" : "not held back") +
+         " with touchPending=" + YesNo(o.delegate->touchPending);
+}
+
 }  // namespace
 
 std::string Violation::describe() const {
@@ -126,6 +137,9 @@ const std::vector<Invariant>& Invariants() {
       {"no shield while switched off",
        "once Mirelo is switched off, its shield is no longer presented over other bars",
        NoShieldWhileOff},
+      {"Dock held back only during a touch",
+       "the Dock's bar is kept from the front exactly while a touch is pending",
+       DockHeldOnlyDuringATouch},
   };
   return invariants;
 }

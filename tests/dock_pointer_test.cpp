@@ -93,6 +93,24 @@ TEST(DockPointer, TheVerificationFindsTheDocksBeaconAtTheBarsLeftEnd) {
   EXPECT_NEAR(picture->colorAt(1, 58).green, 0.1, 1 / 255.0);
 }
 
+// A sleeping bar is dark in its pictures: the verification takes no missing beacon in
+// them for a Dock covered by another bar (nor for a covered pointer), and once the bar
+// wakes the Dock is still the surface.
+TEST(DockPointer, APictureOfTheSleepingBarSaysNothingAboutWhatIsInFront) {
+  HostRig rig({.arguments = {"--dock"}});
+  OnTheDock(rig, 500);
+  rig.step(R"({"bar": "sleep"})", 3);
+  auto d = rig.delegate();
+  ASSERT_TRUE(d->barAsleep);
+  EXPECT_TRUE(rig.transcriptHas("screencapture wrote")) << "pictures were taken while it slept";
+  EXPECT_FALSE(rig.logHas("the Dock is covered by another bar"));
+  EXPECT_FALSE(d->dockCovered);
+  EXPECT_EQ(d->surface, kSurfaceDock);
+  rig.step(R"({"key": "escape"})", 1);
+  EXPECT_EQ(d->surface, kSurfaceDock);
+  EXPECT_TRUE(rig.host().isInFront());
+}
+
 // A choice in the Dock menu moves the trash to the left end: the bar shows it within
 // 0.3 s (the pictures of the bar's left end before and after differ).
 TEST(DockPointer, AMenuChoiceShowsOnTheBarWithinAFractionOfASecond) {
@@ -163,5 +181,51 @@ TEST(DockPointer, TheDockComesBackFromABreakOnlyAfterTheTouchUnderWay) {
     ASSERT_EQ(static_cast<int>(presented.size()), presentedBefore + 1) << "the Dock came back";
     EXPECT_GE(std::stod(presented.back()), ups[0].seconds) << "not before the finger-up";
     EXPECT_EQ(rig.delegate()->surface, kSurfaceDock);
+  }
+}
+
+// A timer's bar lies over the Dock's. The pointer presses on the timer's bar (or turns
+// the wheel over its list), and the timer takes its bar down before the finger goes
+// down: the Dock is in front now, so the press goes to the Dock's row and the scroll
+// ends; no finger lands on the Dock's own bar.
+TEST(DockPointer, WhenTheBarOverTheDockGoesBeforeTheFingerTheDockTakesThePress) {
+  struct Case {
+    const char* what;
+    const char* input;
+    const char* logged;
+  };
+  for (const Case& c :
+       {Case{"a held press", R"({"press": "left"})",
+             "the Dock came to the front before the finger went down: the press goes to it"},
+        Case{"a quick click", R"({"click": "left", "hold": 0.01})",
+             "the Dock came to the front before the finger went down: the press goes to it"},
+        Case{"the wheel", R"({"wheel": [0, -3], "precise": false})",
+             "the Dock came to the front: the scroll ends"}}) {
+    SCOPED_TRACE(c.what);
+    HostRig rig({.changes = R"({"defaults": {"DockShowMode": "always"}})",
+                 .moreApps = R"(, {"name": "Timer", "policy": "accessory", "modalBar":
+                     {"children": [{"name": "start", "title": "Start", "frame": [10, 80]},
+                                   {"name": "laps", "kind": "list", "frame": [100, 600],
+                                    "itemCount": 40, "itemWidth": 90}]}})"});
+    rig.step(R"({"present": "Timer"})", 0.5);
+    ASSERT_FALSE(rig.host().isInFront()) << rig.transcript().text();
+    const double x = std::string(c.what) == "the wheel" ? 300 : 50;
+    rig.enterAt(x);
+    rig.runFor(1);
+    ASSERT_NE(rig.delegate()->surface, kSurfaceDock);
+    rig.step(c.input, 0.001);
+    rig.step(R"({"dismiss": "Timer"})", 0.2);
+    if (rig.delegate()->pressing) rig.step(R"({"release": "left"})");
+    rig.runFor(1);
+
+    EXPECT_TRUE(rig.logHas(c.logged));
+    if (x == 50) {
+      EXPECT_TRUE(rig.logHas("dock: button down at x=50"));
+      EXPECT_TRUE(rig.logHas("dock: button up at x=50"));
+    }
+    for (const auto& touch : rig.posted(kDFRFingerDown))
+      EXPECT_FALSE(touch.onProgramBar) << touch.target << " at " << touch.seconds;
+    EXPECT_EQ(rig.delegate()->surface, kSurfaceDock);
+    EXPECT_FALSE(rig.delegate()->touchPending);
   }
 }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/AppDelegate.h"
+#include "dock/host/DockHost.h"
 #include "platform/Screens.h"
 #include "platform/TouchBar.h"
 #include "support/Rig.h"
@@ -90,6 +91,15 @@ const std::vector<Case>& Cases() {
          r.step(R"({"menu": ["启用"]})", 0.1);               // and gone when switched off
        },
        "Mirelo is switched off and its shield is still presented"},
+      {"Dock held back only during a touch",
+       [](Rig& r) { r.onMain([d = r.delegate()] { d->dock->holdFront(true); }); },
+       [](Rig& r) { r.onMain([d = r.delegate()] { d->dock->holdFront(false); }); },
+       [](Rig& r) {
+         r.enterAt(170);
+         r.button(true, 0.1);  // the press holds the Dock back until its finger lifts
+         r.button(false, 0.5);
+       },
+       "the Dock's bar is held back with touchPending=false"},
   };
   return cases;
 }

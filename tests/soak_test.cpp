@@ -45,11 +45,17 @@ TEST(SoakSessions, EverySessionIsOneTheSimulatorRunsAndEveryKindOfStepTurnsUp) {
       "moveTo",   "move",    "push",      "click",  "press",     "release",  "wheel",
       "scroll",   "key",     "modifiers", "launch", "quit",      "activate", "hide",
       "unhide",   "present", "dismiss",   "bar",    "trust",     "capture",  "mode",
-      "defaults", "menu",    "tap",       "stroke", "cooperate", "notify"};
+      "defaults", "menu",    "tap",       "stroke", "cooperate", "notify",   "alertAnswer"};
   std::set<std::string> seen;
+  int withDock = 0;
   for (std::uint64_t seed = 1; seed <= 150; ++seed) {
     SCOPED_TRACE(seed);
     const auto session = GenerateSession(seed);
+    // Mirelo's Dock is on with a system Dock, or off.
+    if (session.world.contains("dock"))
+      ++withDock;
+    else
+      EXPECT_EQ(session.world["defaults"]["DockEnabled"], false);
     sim::scenario::WorldSpec world;
     ASSERT_NO_THROW(world = sim::scenario::ParseWorld(session.world, "world.json"));
     ASSERT_NO_THROW(sim::scenario::ParseScript(session.script, "script.json", world));
@@ -61,7 +67,9 @@ TEST(SoakSessions, EverySessionIsOneTheSimulatorRunsAndEveryKindOfStepTurnsUp) {
   }
   for (const auto& action : actions)
     EXPECT_TRUE(seen.count(action)) << action;
-  EXPECT_EQ(sim::soak::ActionKinds().size(), 31u);
+  EXPECT_EQ(sim::soak::ActionKinds().size(), 36u);
+  EXPECT_GT(withDock, 30);
+  EXPECT_LT(withDock, 120);
 }
 
 TEST(SoakSessions, ASessionKeepsMirelosPromises) {
@@ -69,8 +77,10 @@ TEST(SoakSessions, ASessionKeepsMirelosPromises) {
   // within its tap (3), switching off with a tap due (4), moving up off the bar while a
   // tap's finger is down (23), two pictures of the bar taken at once (1683); the wheel
   // turned while the shield was up with the pointer on the bar (96, 2654, 9507) and a
-  // click then (9507), a role tick's inspection applied across a touch (314).
-  for (std::uint64_t seed : {3u, 4u, 23u, 1683u, 96u, 314u, 2654u, 9507u}) {
+  // click then (9507), a role tick's inspection applied across a touch (314); with the
+  // Dock on: a picture of the sleeping bar taken for the Dock covered (180), the bar over
+  // the Dock gone during a scroll (296) and before a press's finger (989).
+  for (std::uint64_t seed : {3u, 4u, 23u, 1683u, 96u, 314u, 2654u, 9507u, 180u, 296u, 989u}) {
     SCOPED_TRACE(seed);
     const auto r = check::RunSoakSession(seed);
     EXPECT_FALSE(r.broken) << r.broken->describe();

@@ -138,6 +138,78 @@ json Screens(SessionWriter& w) {
   return screens;
 }
 
+// ---- Mirelo's Dock
+
+// The share of sessions in which Mirelo's Dock is on, and the stream its choices come
+// from (the seed, mixed with this).
+constexpr double kDockSessions = 0.35;
+constexpr std::uint64_t kDockStream = 0xD0C4'0000'0000'0000ULL;
+// The standalone Dock app that Mirelo offers to quit.
+constexpr const char* kStandaloneDock = "Perliva";
+
+// A world with Mirelo's Dock on: its settings drawn at random, the system Dock pinning
+// some of the applications and now and then more than the bar holds, applications that
+// quit slowly or ask about their changes, the bar showing only F1 to F12 (the setup
+// offer), tools that fail, and a standalone Dock app running or installed.
+void DockWorld(SessionWriter& w, json& world) {
+  json& defaults = world["defaults"];
+  if (w.chance(0.5)) defaults["DockEnabled"] = true;  // else the registered default
+  defaults["DockShowMode"] = w.pick({"operate", "operate", "always"});
+  if (w.chance(0.3)) defaults["DockBreakSeconds"] = Points(w.uniform(1, 15));
+  for (const char* key : {"DockYieldToFn", "DockYieldToCapture", "DockShowBreakButton",
+                          "DockShowPinned", "DockHoldToQuit", "DockDoubleTapHides"})
+    if (w.chance(0.15)) defaults[key] = false;
+  if (w.chance(0.3)) defaults["DockShowFitButton"] = true;
+  if (w.chance(0.2)) defaults["DockKeptPlace"] = w.pick({"left", "right"});
+  if (w.chance(0.2)) defaults["DockOpenPlace"] = w.pick({"left", "middle", "right"});
+  if (w.chance(0.2)) defaults["DockTrashPlace"] = w.pick({"left", "right", "hidden"});
+
+  json pinned = json::array();
+  for (const char* list : {"apps", "installedApps"}) {
+    if (!world.contains(list)) continue;
+    for (auto& app : world[list]) {
+      if (app.contains("policy")) continue;
+      if (w.chance(0.7)) pinned.push_back(app["name"]);
+      if (w.chance(0.1)) app["quitsAfter"] = Time(w.uniform(0.1, 3));
+      if (w.chance(0.1)) app["asksToSave"] = true;
+    }
+  }
+  // Applications without bars, pinned, to make the row longer than the bar now and then.
+  const auto extra = w.chance(0.4) ? w.between(1, 30) : 0;
+  for (std::int64_t i = 1; i <= extra; ++i) {
+    const std::string name = "Tile " + std::to_string(i);
+    world["installedApps"].push_back(
+        {{"name", name}, {"bundlePath", "/Applications/" + name + ".app"}});
+    pinned.push_back(name);
+  }
+  json dock{{"pinned", pinned}};
+  if (w.chance(0.3)) dock["trashFull"] = true;
+  if (w.chance(0.1)) dock["position"] = w.pick({"left", "right"});
+  if (w.chance(0.3)) {
+    const auto& apps = world["apps"];
+    const auto& app =
+        apps[static_cast<std::size_t>(w.between(0, static_cast<std::int64_t>(apps.size()) - 1))];
+    if (!app.contains("policy"))
+      dock["badges"] = {{app["name"].get<std::string>(), w.pick({"1", "12", "!"})}};
+  }
+  if (w.chance(0.2))
+    dock["menuAfterChecks"] = w.chance(0.3) ? json("never") : json(w.between(0, 3));
+  world["dock"] = dock;
+
+  if (world["bar"]["mode"] == "functionKeys")
+    world["preferences"]["com.apple.touchbar.agent"]["PresentationModeGlobal"] = "functionKeys";
+  if (w.chance(0.15)) world["failingTools"] = {w.pick({"/usr/bin/defaults", "/usr/bin/killall"})};
+  const double standalone = w.uniform(0, 1);
+  json app{{"name", kStandaloneDock},
+           {"bundleID", "com.perliva.Perliva"},
+           {"policy", "accessory"},
+           {"bundlePath", std::string("/Applications/") + kStandaloneDock + ".app"}};
+  if (standalone < 0.12)
+    world["apps"].push_back(app);
+  else if (standalone < 0.2)
+    world["installedApps"].push_back(app);
+}
+
 json MakeWorld(SessionWriter& w) {
   json world{{"description", "a soak session"}};
   world["screens"] = Screens(w);
@@ -246,9 +318,6 @@ json MakeWorld(SessionWriter& w) {
     world["inputMethod"] = method;
   }
   if (w.chance(0.7)) world["defaults"]["ShowCandidatesWhileTyping"] = w.chance(0.6);
-  // The Dock on the bar only starts when a run asks for it; the sessions never do, and
-  // say so, whatever its default becomes.
-  world["defaults"]["DockEnabled"] = false;
   return world;
 }
 
@@ -556,6 +625,77 @@ void Pause(SessionWriter& w) {
   if (w.now() + pause < w.end() - kClosing) w.wait(pause);
 }
 
+// ---- the actions on Mirelo's Dock
+
+// A choice from the Dock's menu under the status menu: its switches, its places, the
+// settings item, and the setup item (which is there only while the bar shows F1 to F12;
+// otherwise the choice finds no item).
+void DockMenu(SessionWriter& w) {
+  if (!w.mireloRunning) return;
+  static const std::vector<std::vector<std::string>> kChoices = {
+      {"在 Touch Bar 上显示 Dock"},
+      {"一直显示（不等鼠标过来）"},
+      {"只显示打开着的 App"},
+      {"固定的 App", "放在左边"},
+      {"固定的 App", "放在右边"},
+      {"临时打开的 App", "放在中间"},
+      {"临时打开的 App", "放在右边"},
+      {"废纸篓", "放在最左边"},
+      {"废纸篓", "不显示"},
+      {"Dock 设置…"},
+      {"⚠︎ Touch Bar 现在只显示 F1–F12，Dock 出不来 — 点这里修复…"},
+  };
+  json path = {"Touch Bar 上的 Dock"};
+  for (const auto& title : kChoices[static_cast<std::size_t>(
+           w.between(0, static_cast<std::int64_t>(kChoices.size()) - 1))])
+    path.push_back(title);
+  w.step({{"menu", path}});
+}
+
+// The answer the user will give the next alert: to either offer, yes or no (an answer
+// that is not one of the alert's buttons leaves it to its first).
+void AlertAnswer(SessionWriter& w) {
+  w.step({{"alertAnswer", w.pick({"改成展开的控制条", "先不改", "退出 Perliva", "先不用"})}});
+}
+
+// A Dock setting changed by another process, as the settings window would write it.
+void DockSetting(SessionWriter& w) {
+  const std::string key =
+      w.pick({"DockShowMode", "DockBreakSeconds", "DockYieldToFn", "DockYieldToCapture",
+              "DockShowBreakButton", "DockShowFitButton", "DockEnabled", "DockIconGap"});
+  json value;
+  if (key == "DockShowMode")
+    value = w.pick({"operate", "always", "sometimes"});
+  else if (key == "DockBreakSeconds")
+    value = Points(w.uniform(0, 20));
+  else if (key == "DockIconGap")
+    value = Points(w.uniform(0, 12));
+  else
+    value = w.chance(0.6);
+  if (w.chance(0.1)) value = nullptr;
+  w.step({{"defaults", {{key, value}}}});
+}
+
+// On the bar, the pointer goes to its right end, where the Dock's coffee cup is, and
+// clicks: a break (or, with the Dock not in front, whatever lies there).
+void DockBreak(SessionWriter& w) {
+  if (!w.onBar) return;
+  w.step({{"move", {Points(w.uniform(1500, 3000)), 0}},
+          {"steps", w.between(1, 8)},
+          {"over", Time(w.uniform(0, 0.3))}});
+  w.wait(Time(w.uniform(0.05, 0.4)));
+  Click(w);
+}
+
+// A finger on the Control Strip, where the Dock's tray item is: outside the operated
+// bar it starts a minute of finger operation.
+void DockTray(SessionWriter& w) {
+  const double width = w.world()["bar"]["size"][0].get<double>();
+  w.step({{"tap", Points(width - w.uniform(1, 320))},
+          {"id", 1},
+          {"hold", Time(w.uniform(0.01, 0.2))}});
+}
+
 }  // namespace
 
 // ---- the writer
@@ -648,6 +788,11 @@ const std::vector<ActionKind>& ActionKinds() {
       {"role", 0.25, 0.25, Role},
       {"cooperate", 0.12, 0.12, Cooperate},
       {"hold", 0.2, 0.1, Hold},
+      {"Dock menu", 0.25, 0.25, DockMenu, true},
+      {"alert answer", 0.1, 0.1, AlertAnswer, true},
+      {"Dock setting", 0.15, 0.15, DockSetting, true},
+      {"Dock break", 0.4, 0, DockBreak, true},
+      {"Dock tray", 0.15, 0.15, DockTray, true},
   };
   return kinds;
 }
@@ -659,6 +804,15 @@ Session GenerateSession(std::uint64_t seed, const SessionOptions& options) {
   // one does not reshuffle the other.
   SessionWriter worldWriter(seed * 2 + 1, nullptr, options.seconds);
   json world = MakeWorld(worldWriter);
+  // Mirelo's Dock comes up whenever the pointer is on the bar: on in some sessions, off
+  // in the others so that the pointer meets the applications' bars. It draws from a
+  // stream of its own, and its actions are chosen only in its sessions, so that a session
+  // without it is the one its seed made before the Dock was in the sessions.
+  SessionWriter dockWriter(seed ^ kDockStream, nullptr, options.seconds);
+  if (dockWriter.chance(kDockSessions))
+    DockWorld(dockWriter, world);
+  else
+    world["defaults"]["DockEnabled"] = false;
   SessionWriter w(seed * 2 + 2, world, options.seconds);
 
   for (const auto& app : world["apps"]) {
@@ -676,16 +830,21 @@ Session GenerateSession(std::uint64_t seed, const SessionOptions& options) {
     for (const auto& app : world["installedApps"])
       w.installed.push_back(app["name"]);
   w.trusted = !world.contains("trusted") || world["trusted"].get<bool>();
+  w.dockOn = world.contains("dock");
   w.barAsleep = world["bar"].contains("asleep");
 
   const auto& kinds = ActionKinds();
   while (w.now() < w.end() - kClosing) {
     double total = 0;
+    const auto weight = [&w](const ActionKind& k) {
+      if (k.dockOnly && !w.dockOn) return 0.0;
+      return w.onBar ? k.weightOnBar : k.weightOffBar;
+    };
     for (const auto& k : kinds)
-      total += w.onBar ? k.weightOnBar : k.weightOffBar;
+      total += weight(k);
     double r = w.uniform(0, total);
     for (const auto& k : kinds) {
-      r -= w.onBar ? k.weightOnBar : k.weightOffBar;
+      r -= weight(k);
       if (r < 0) {
         k.write(w);
         break;

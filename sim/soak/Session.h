@@ -71,6 +71,8 @@ class SessionWriter {
   std::map<std::string, std::string> roles;
   std::vector<std::string> cooperating;  // those that answer the pointer's positions
   bool mireloRunning = true;
+  // Mirelo's Dock is on in this world (with a system Dock and its settings).
+  bool dockOn = false;
 
   // ---- the hand and the pointer
   bool onBar = false;     // the pointer was taken onto the bar and not moved up since
@@ -115,6 +117,8 @@ struct ActionKind {
   double weightOnBar = 0;
   double weightOffBar = 0;
   std::function<void(SessionWriter&)> write;
+  // Chosen only in sessions with Mirelo's Dock on.
+  bool dockOnly = false;
 };
 
 // Every kind of action the generator chooses from.

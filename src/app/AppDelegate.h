@@ -84,6 +84,8 @@ class AppDelegate : public NSApplicationDelegate,
   // The delayed step of a press: its finger goes down, or its whole tap when the
   // button came up before.
   void touchDownFor(std::uint64_t press, double offset);
+  // The press's finger is due, but the Dock's bar is in front: the press goes to the Dock.
+  void pressGoesToDock(std::uint64_t press, bool held);
   // A tap of a press at a point: down now, up 60 ms later.
   void tapAt(std::uint64_t press, CGPoint point);
   // A leave that cannot wait: the taps whose finger has not gone down are dropped, a

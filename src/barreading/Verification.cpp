@@ -81,7 +81,9 @@ void AppDelegate::verifySurface() {
     if (shown == kSurfaceLive || shown == kSurfaceDock) {
       auto picture = CaptureBar();
       found = BeaconFound(picture.get());
-      if (picture && !found) {
+      // A sleeping bar is dark in its picture: it says nothing about what is in front.
+      const bool asleep = (DFRGetStatus() & kDFRStatusAsleep) != 0;
+      if (picture && !found && !asleep) {
         if (shown == kSurfaceDock)
           message = "the Dock is covered by another bar";
         else if (seen)
@@ -108,7 +110,7 @@ void AppDelegate::verifySurface() {
       if (shown == kSurfaceLive && !self->beaconSeen)
         Log(found ? "beacon confirmed" : "beacon not found in the picture");
       if (found) self->beaconSeen = true;
-      if (message.empty()) return;
+      if (message.empty() || self->barAsleep) return;
       Log("%@, choosing the surface again", message);
       if (shown == kSurfaceDock) self->dockCovered = true;
       if (shown == kSurfaceCover) self->dockCovered = false;

@@ -95,6 +95,14 @@ void AppDelegate::pressTouch() {
 
 void AppDelegate::touchDownFor(std::uint64_t press, double offset) {
   const bool held = press == pressNumber && pressing;
+  // The Dock's bar is in front now (the bar over it went away since the press, or the
+  // surface that hid it stepped aside): a finger posted now would land on it, so the
+  // press goes to the Dock instead. What the bar shows counts here, not what the last
+  // picture of it said.
+  if (dock && dock->isInFront()) {
+    pressGoesToDock(press, held);
+    return;
+  }
   Log("post %@ at x=%.0f [%@]", held ? "touch down" : "tap", barX, BarWakefulness());
   if (held) {
     DFRFoundationPostEventWithMouseActivity(kDFRFingerDown, touchPoint());
@@ -103,6 +111,25 @@ void AppDelegate::touchDownFor(std::uint64_t press, double offset) {
   } else {
     tapAt(press, CGPoint{barX + offset, touchPoint().y});
   }
+}
+
+void AppDelegate::pressGoesToDock(std::uint64_t press, bool held) {
+  Log("the Dock came to the front before the finger went down: the press goes to it");
+  showDock();
+  Log("dock: button down at x=%.0f", barX);
+  if (dock) dock->pointerDownAtBarX(barX);
+  if (held) {
+    // The release goes to the Dock as well; no touch is pending any more.
+    surfaceAtPress = kSurfaceDock;
+    setTouchPending(false);
+    return;
+  }
+  // A tap: released already.
+  Log("dock: button up at x=%.0f", barX);
+  if (dock) dock->pointerUpAtBarX(barX);
+  if (tapsInFlight > 0) --tapsInFlight;
+  // Only the last touch's finish clears the touch flags: a later press is under way.
+  if (press == pressNumber) touchFinished();
 }
 
 void AppDelegate::tapAndFinish() {

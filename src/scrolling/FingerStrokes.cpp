@@ -10,6 +10,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Log.h"
+#include "dock/host/DockHost.h"
 #include "platform/TouchBar.h"
 #include "scrolling/ListMeasures.h"
 
@@ -120,6 +121,13 @@ void AppDelegate::landFingerAtX(double x, int milliseconds) {
   after(milliseconds / 1000.0, [weak, mine, x, width] {
     auto self = weak.lock();
     if (!self || !self->scrolling || self->fingerDown || self->landing != mine) return;
+    // The Dock's bar is in front (the bar over it went away): a finger landing now would
+    // stroke it, so the scroll ends here.
+    if (self->dock && self->dock->isInFront()) {
+      Log("the Dock came to the front: the scroll ends");
+      self->endScroll();
+      return;
+    }
     const double centre = ButtonCentreInList(self->scrolledApp, x, width);
     const bool onItem = !std::isnan(centre);
     const double at = onItem ? centre : x;
