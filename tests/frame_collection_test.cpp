@@ -8,7 +8,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -141,7 +140,7 @@ TEST(FrameCollection, AScrubberAsWideAsTheBarCostsTwoSearchesAndItsVisibleItems)
     Rig rig =
         PlayerBar({El("scrubber", CGRect(0, 0, 1085, 30), keys.str())}, CGRect(0, 0, 1085, 30));
     std::vector<CGRect> buttons, lists;
-    std::unordered_map<std::string, std::uint64_t> reads;
+    std::map<std::string, std::uint64_t> reads;
     bool isList = false;
     rig.onMain(
         [&] {
