@@ -1,5 +1,5 @@
-// The compositor's speed: a picture of a whole bar, and PNG encoding and decoding of
-// one (the simulated capture tool and the film strip do both).
+// The compositor's speed: a picture of a whole bar, drawn and reused, and PNG encoding and decoding
+// of one (the simulated capture tool and the film strip do both).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -52,12 +52,30 @@ sim::BarScene AppBarScene() {
   return scene;
 }
 
+// Every picture drawn: the scrubber moves by a point between pictures.
 void BM_DrawWholeBar(benchmark::State& state) {
   sim::BarScene scene = AppBarScene();
-  for (auto _ : state)
+  auto& scrubber = scene.layers[0].root->children.back();
+  const double offset = scrubber->offset;
+  long n = 0;
+  for (auto _ : state) {
+    scrubber->offset = offset + static_cast<double>(n++ % 2);
     benchmark::DoNotOptimize(sim::DrawBarScene(scene));
+  }
 }
 BENCHMARK(BM_DrawWholeBar)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// The same scene again, as the capture tool asks for it: the drawing calls are written
+// and compared, and the last picture is handed out.
+void BM_BarPictureOfAnUnchangedScene(benchmark::State& state) {
+  sim::BarScene scene = AppBarScene();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(sim::BarPicture(scene));
+}
+BENCHMARK(BM_BarPictureOfAnUnchangedScene)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 void BM_PngEncodeDecodeBarPicture(benchmark::State& state) {
   auto picture = sim::DrawBarScene(AppBarScene());

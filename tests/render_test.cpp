@@ -1140,3 +1140,111 @@ TEST(RenderFilmstrip, FramesStackIntoOneReadablePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+bool SamePixels(const NSBitmapImageRep& a, const NSBitmapImageRep& b) {
+  return a.pixelsWide() == b.pixelsWide() && a.pixelsHigh() == b.pixelsHigh() &&
+         a.byteCount() == b.byteCount() &&
+         std::memcmp(a.bitmapData(), b.bitmapData(), a.byteCount()) == 0;
+}
+
+}  // namespace
+
+// A picture is reused while the scene draws the same, and a change in anything the
+// painters read (elements and their values and offsets, layers and their animations,
+// views, images changed in place, the bar's size and sleep) draws it anew: the picture
+// after the change is the one a fresh drawing of the changed scene gives.
+TEST(RenderScene, ARepeatedSceneReusesItsPictureAndEveryChangeRedraws) {
+  sim::Kernel kernel;
+  sim::SimBackend backend;  // labels measure their text through it
+  auto button = MakeElement(ElementKind::Button, CGRect(10, 0, 80, 30), "Play");
+  auto slider = MakeElement(ElementKind::Slider, CGRect(100, 0, 100, 30));
+  slider->value = 0.25;
+  auto list = MakeElement(ElementKind::Scrubber, CGRect(210, 0, 200, 30));
+  list->itemCount = 50;
+  list->itemWidth = 40;
+  list->itemGap = 4;
+  list->itemTitlePrefix = "Item ";
+  BarScene scene = ElementScene(TopLevel({button, slider, list}), CGRect(0, 0, 500, 30));
+
+  auto window = BarWindow(CGColor::clear(), false);
+  auto field = NSTextField::labelWithString("Label");
+  field->setFrame(CGRect(520, 0, 120, 30));
+  field->setTextColor(CGColor::white(1));
+  window->contentView()->addSubview(field);
+  auto host = AddLayerView(*window, CGRect(660, 0, 200, 30), CGColor::white(0.2));
+  auto picture = Gradient(40, 40, 4, true, false);
+  auto image = std::make_shared<CALayer>();
+  Quietly([&] {
+    image->setBounds(CGRect(0, 0, 20, 20));
+    image->setAnchorPoint({0, 0});
+    image->setPosition({10, 5});
+    image->setContents(std::make_shared<NSImage>(CGSize{20, 20}, picture));
+    host->layer()->addSublayer(image);
+  });
+  scene.layers.push_back(WindowLayer(window, false));
+  scene.mediaTime = 1000;
+
+  auto first = sim::BarPicture(scene);
+  EXPECT_EQ(sim::BarPicture(scene), first) << "an unchanged scene is not drawn again";
+  scene.mediaTime = 1001.3;  // nothing animates: the moment is not drawn
+  EXPECT_EQ(sim::BarPicture(scene), first);
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Change> changes = {
+      {"a button's title", [&] { button->title = "Stop"; }},
+      {"a button's frame", [&] { button->frame = CGRect(14, 0, 80, 30); }},
+      {"a slider's value", [&] { slider->value = 0.75; }},
+      {"a list's offset", [&] { list->offset = 13; }},
+      {"a list's items", [&] { list->itemTitlePrefix = "Row "; }},
+      {"an element starts animating", [&] { button->animatingUntil = 2000; }},
+      {"the moment while it animates", [&] { scene.mediaTime += 0.05; }},
+      {"a label's text", [&] { field->setStringValue("Other"); }},
+      {"a layer's position", [&] { Quietly([&] {
+                                     image->setPosition({40, 5});
+                                   }); }},
+      {"a layer's opacity", [&] { Quietly([&] { image->setOpacity(0.5); }); }},
+      {"a layer's colour",
+       [&] { Quietly([&] { host->layer()->setBackgroundColor(CGColor::white(0.6)); }); }},
+      {"an image's pixels, in place",
+       [&] { std::memset(picture->bitmapData(), 255, 4 * 40 * 10); }},
+      {"an animation added",
+       [&] {
+         CABasicAnimation move("position");
+         move.fromValue = CGPoint{100, 5};
+         move.toValue = CGPoint{150, 5};
+         move.duration = 10;
+         image->addAnimation(move, "move");
+       }},
+      {"the moment of that animation", [&] { scene.mediaTime += 1; }},
+      {"a view hidden", [&] { field->setHidden(true); }},
+      {"a layer's region", [&] { scene.layers[0].region = CGRect(0, 0, 300, 30); }},
+      {"the bar's size",
+       [&] {
+         scene.size = CGSize{1004, 30};
+       }},
+      {"the bar asleep", [&] { scene.dark = true; }},
+      {"the bar awake", [&] { scene.dark = false; }},
+  };
+  BarScene other;
+  other.size = CGSize{10, 10};
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    auto before = sim::BarPicture(scene);
+    c.make();
+    auto after = sim::BarPicture(scene);
+    EXPECT_FALSE(SamePixels(*after, *before));
+    sim::BarPicture(other);  // the next picture is drawn afresh
+    auto fresh = sim::BarPicture(scene);
+    EXPECT_NE(fresh, after);
+    EXPECT_TRUE(SamePixels(*after, *fresh));
+    // A picture handed out on its own is a copy: writing into it changes no other.
+    auto own = DrawBarScene(scene);
+    own->bitmapData()[0] ^= 0xff;
+    EXPECT_TRUE(SamePixels(*sim::BarPicture(scene), *fresh));
+  }
+}

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/Accessibility.h"
 #include "platform/Dispatch.h"
@@ -14,12 +15,16 @@ using sim::ElementKind;
 using sim::ElementPtr;
 using sim::World;
 
+// Scrollable ancestors, nearest last: their offsets move an element. Handles to the
+// elements under one scrollable share its list.
+using Scrollers = std::shared_ptr<const std::vector<ElementPtr>>;
+
 struct AXUIElement {
   ProcessID pid = 0;
-  ElementPtr node;                    // none: the application element
-  long item = -1;                     // a generated item of `node`
-  std::vector<ElementPtr> scrollers;  // scrollable ancestors: their offsets move it
-  float timeout = 0;                  // seconds; 0: the system's default
+  ElementPtr node;      // none: the application element
+  long item = -1;       // a generated item of `node`
+  Scrollers scrollers;  // none: no scrollable ancestor
+  float timeout = 0;    // seconds; 0: the system's default
 };
 
 namespace {
@@ -38,15 +43,21 @@ AXUIElementRef Child(const AXUIElementRef& parent, const ElementPtr& node, long 
 
 AXUIElementRef Descendant(const AXUIElementRef& parent, const ElementPtr& child) {
   auto e = Child(parent, child);
-  if (parent->node && sim::IsScrollable(parent->node->kind)) e->scrollers.push_back(parent->node);
+  if (parent->node && sim::IsScrollable(parent->node->kind)) {
+    auto more = parent->scrollers ? std::make_shared<std::vector<ElementPtr>>(*parent->scrollers)
+                                  : std::make_shared<std::vector<ElementPtr>>();
+    more->push_back(parent->node);
+    e->scrollers = std::move(more);
+  }
   return e;
 }
 
 // The element's rectangle on the bar now.
 CGRect LiveFrame(const AXUIElement& e) {
   double shift = 0;
-  for (const auto& s : e.scrollers)
-    shift -= s->offset;
+  if (e.scrollers)
+    for (const auto& s : *e.scrollers)
+      shift -= s->offset;
   CGRect f = e.item >= 0 ? e.node->itemFrame(e.item) : e.node->frame;
   return f.offsetBy(shift, 0);
 }
@@ -147,7 +158,7 @@ CFTypeRef ChildrenOf(const AXUIElementRef& e) {
   return CFValue::array(std::move(values));
 }
 
-AXError ReadElement(const AXUIElementRef& e, const std::string& attr, CFTypeRef* value) {
+AXError ReadElement(const AXUIElementRef& e, std::string_view attr, CFTypeRef* value) {
   const Element& n = *e->node;
   bool item = e->item >= 0;
   auto text = [&](const std::string& s) {
@@ -230,14 +241,16 @@ AXError AXUIElementSetMessagingTimeout(const AXUIElementRef& element, float seco
   return kAXErrorSuccess;
 }
 
-AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::string& attribute,
+AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::string& name,
                                       CFTypeRef* value) {
   if (!value) return kAXErrorIllegalArgument;
   *value = nullptr;
+  // Compared by length first: the attributes are asked for tens of thousands of times.
+  const std::string_view attribute = name;
   World& w = World::current();
-  ++w.accessibilityReads[attribute];
+  ++w.accessibilityReads[name];
   if (w.recordsAccessibilityReads && element)
-    w.accessibilityReadLog.push_back({element->pid, element->node.get(), element->item, attribute});
+    w.accessibilityReadLog.push_back({element->pid, element->node.get(), element->item, name});
   AXError error;
   auto app = Ask(element, &error);
   if (!app) return error;

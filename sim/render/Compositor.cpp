@@ -45,34 +45,180 @@ constexpr double kLabelSize = 14;
 constexpr double kSymbolSize = 18;
 constexpr double kFunctionKeyGap = 4;
 
+// What the painters draw with. With a Cairo context it draws; without one it writes
+// each drawing call and its arguments to `key` instead, so that two scenes whose calls
+// are the same (and so whose pictures are the same) are known without drawing either.
+// Everything a picture depends on passes through here: the painters read the scene and
+// say what to draw, and nothing else touches the canvas.
+struct Pen {
+  cairo_t* cr = nullptr;
+  std::string* key = nullptr;
+
+  enum Op : char {
+    kRectangle = 1,
+    kClip,
+    kSave,
+    kRestore,
+    kTranslate,
+    kTransform,
+    kNewSubPath,
+    kArc,
+    kFill,
+    kFillPreserve,
+    kMoveTo,
+    kLineTo,
+    kCurveTo,
+    kClosePath,
+    kNewPath,
+    kFillRule,
+    kLineWidth,
+    kLineJoin,
+    kMiterLimit,
+    kLineCap,
+    kStroke,
+    kStrokePreserve,
+    kPushGroup,
+    kPopGroupToSource,
+    kPaintWithAlpha,
+    kText,
+    kFillRect,
+    kRoundedRect,
+    kFillRoundedRect,
+    kColor,
+    kSymbol,
+    kBitmapImage,
+    kSymbolImage,
+    kEmptyImage,
+  };
+
+  template <class... T>
+  void put(Op op, const T&... values) {
+    key->push_back(op);
+    (putValue(values), ...);
+  }
+  void putValue(double v) { key->append(reinterpret_cast<const char*>(&v), sizeof v); }
+  void putValue(int v) { key->append(reinterpret_cast<const char*>(&v), sizeof v); }
+  void putValue(bool v) { key->push_back(v ? 1 : 0); }
+  void putValue(const CGRect& r) {
+    putValue(r.origin.x), putValue(r.origin.y), putValue(r.size.width), putValue(r.size.height);
+  }
+  void putValue(const CGColor& c) {
+    putValue(c.red), putValue(c.green), putValue(c.blue), putValue(c.alpha);
+  }
+  void putValue(const std::string& text) {
+    putValue(static_cast<double>(text.size()));
+    key->append(text);
+  }
+
+  void rectangle(double x, double y, double w, double h) {
+    cr ? cairo_rectangle(cr, x, y, w, h) : put(kRectangle, x, y, w, h);
+  }
+  void clip() { cr ? cairo_clip(cr) : put(kClip); }
+  void save() { cr ? cairo_save(cr) : put(kSave); }
+  void restore() { cr ? cairo_restore(cr) : put(kRestore); }
+  void translate(double x, double y) { cr ? cairo_translate(cr, x, y) : put(kTranslate, x, y); }
+  void transform(double a, double b, double c, double d, double tx, double ty) {
+    if (!cr) return put(kTransform, a, b, c, d, tx, ty);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, a, b, c, d, tx, ty);
+    cairo_transform(cr, &m);
+  }
+  void newSubPath() { cr ? cairo_new_sub_path(cr) : put(kNewSubPath); }
+  void arc(double x, double y, double radius, double from, double to) {
+    cr ? cairo_arc(cr, x, y, radius, from, to) : put(kArc, x, y, radius, from, to);
+  }
+  void fill() { cr ? cairo_fill(cr) : put(kFill); }
+  void fillPreserve() { cr ? cairo_fill_preserve(cr) : put(kFillPreserve); }
+  void moveTo(double x, double y) { cr ? cairo_move_to(cr, x, y) : put(kMoveTo, x, y); }
+  void lineTo(double x, double y) { cr ? cairo_line_to(cr, x, y) : put(kLineTo, x, y); }
+  void curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+    cr ? cairo_curve_to(cr, x1, y1, x2, y2, x3, y3) : put(kCurveTo, x1, y1, x2, y2, x3, y3);
+  }
+  void closePath() { cr ? cairo_close_path(cr) : put(kClosePath); }
+  void newPath() { cr ? cairo_new_path(cr) : put(kNewPath); }
+  void setFillRule(cairo_fill_rule_t rule) {
+    cr ? cairo_set_fill_rule(cr, rule) : put(kFillRule, static_cast<int>(rule));
+  }
+  void setLineWidth(double w) { cr ? cairo_set_line_width(cr, w) : put(kLineWidth, w); }
+  void setLineJoin(cairo_line_join_t join) {
+    cr ? cairo_set_line_join(cr, join) : put(kLineJoin, static_cast<int>(join));
+  }
+  void setMiterLimit(double limit) {
+    cr ? cairo_set_miter_limit(cr, limit) : put(kMiterLimit, limit);
+  }
+  void setLineCap(cairo_line_cap_t cap) {
+    cr ? cairo_set_line_cap(cr, cap) : put(kLineCap, static_cast<int>(cap));
+  }
+  void stroke() { cr ? cairo_stroke(cr) : put(kStroke); }
+  void strokePreserve() { cr ? cairo_stroke_preserve(cr) : put(kStrokePreserve); }
+  void pushGroup() { cr ? cairo_push_group(cr) : put(kPushGroup); }
+  void popGroupToSource() { cr ? cairo_pop_group_to_source(cr) : put(kPopGroupToSource); }
+  void paintWithAlpha(double alpha) {
+    cr ? cairo_paint_with_alpha(cr, alpha) : put(kPaintWithAlpha, alpha);
+  }
+
+  void DrawText(const std::string& text, const TextStyle& style, const CGRect& box,
+                TextAlign align = TextAlign::Center, TextVAlign valign = TextVAlign::Center,
+                bool clip = true) {
+    if (cr) return render::DrawText(cr, text, style, box, align, valign, clip);
+    put(kText, text, style.size, style.weight, style.color, box, static_cast<int>(align),
+        static_cast<int>(valign), clip);
+  }
+  void FillRect(const CGRect& r, const CGColor& c) {
+    cr ? render::FillRect(cr, r, c) : put(kFillRect, r, c);
+  }
+  void RoundedRect(const CGRect& r, double radius) {
+    cr ? render::RoundedRect(cr, r, radius) : put(kRoundedRect, r, radius);
+  }
+  void FillRoundedRect(const CGRect& r, double radius, const CGColor& c) {
+    cr ? render::FillRoundedRect(cr, r, radius, c) : put(kFillRoundedRect, r, radius, c);
+  }
+  void SetColor(const CGColor& c) { cr ? render::SetColor(cr, c) : put(kColor, c); }
+  void DrawSymbol(const std::string& name, const CGRect& r, const CGColor& color) {
+    cr ? render::DrawSymbol(cr, name, r, color) : put(kSymbol, name, r, color);
+  }
+  // An image by its contents, not by which object holds them: the bitmap's every byte.
+  void DrawImage(const NSImage& image, const CGRect& r, const CGColor& tint) {
+    if (cr) return render::DrawImage(cr, image, r, tint);
+    if (const auto& b = image.bitmap()) {
+      put(kBitmapImage, r, b->pixelsWide(), b->pixelsHigh(), b->samplesPerPixel(), b->bytesPerRow(),
+          b->hasAlpha(), b->alphaFirst(), static_cast<double>(b->byteCount()));
+      key->append(reinterpret_cast<const char*>(b->bitmapData()), b->byteCount());
+    } else if (!image.symbolName().empty()) {
+      put(kSymbolImage, r, image.symbolName(), tint);
+    } else {
+      put(kEmptyImage);
+    }
+  }
+};
+
 bool Finite(double v) {
   return std::isfinite(v);
 }
 
-void ClipRect(cairo_t* cr, const CGRect& r) {
-  cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
-  cairo_clip(cr);
+void ClipRect(Pen& pen, const CGRect& r) {
+  pen.rectangle(r.minX(), r.minY(), r.width(), r.height());
+  pen.clip();
 }
 
 // A grey rounded button, full height over its frame, with its label or symbol.
-void DrawBarButton(cairo_t* cr, const CGRect& f, const std::string& label,
-                   const std::string& symbol, const CGColor& fill = kButtonGrey) {
+void DrawBarButton(Pen& pen, const CGRect& f, const std::string& label, const std::string& symbol,
+                   const CGColor& fill = kButtonGrey) {
   if (f.isEmpty()) return;
-  render::FillRoundedRect(cr, f, kButtonRadius, fill);
+  pen.FillRoundedRect(f, kButtonRadius, fill);
   if (!symbol.empty() && render::IsKnownSymbol(symbol)) {
     double side = std::min({kSymbolSize, f.width() - 4, f.height() - 4});
     if (side > 0)
-      render::DrawSymbol(cr, symbol, CGRect(f.midX() - side / 2, f.midY() - side / 2, side, side),
-                         kWhite);
+      pen.DrawSymbol(symbol, CGRect(f.midX() - side / 2, f.midY() - side / 2, side, side), kWhite);
     return;
   }
-  DrawText(cr, label, TextStyle{kLabelSize, 400, kWhite}, f.insetBy(2, 0));
+  pen.DrawText(label, TextStyle{kLabelSize, 400, kWhite}, f.insetBy(2, 0));
 }
 
 // ---- other applications' element trees
 
 struct ElementPainter {
-  cairo_t* cr;
+  Pen& pen;
   double mediaTime = 0;  // the moment drawn
 
   static const std::string& Label(const Element& e) {
@@ -95,7 +241,7 @@ struct ElementPainter {
       case ElementKind::Window:
         return;
       case ElementKind::Button:
-        DrawBarButton(cr, f, Label(e), e.symbol);
+        DrawBarButton(pen, f, Label(e), e.symbol);
         if (mediaTime < e.animatingUntil) drawSweep(f);
         break;
       case ElementKind::DisclosureTriangle:
@@ -104,10 +250,10 @@ struct ElementPainter {
       case ElementKind::StaticText:
         if (!e.symbol.empty() && render::IsKnownSymbol(e.symbol)) {
           double side = std::min(kSymbolSize, f.height());
-          render::DrawSymbol(cr, e.symbol,
-                             CGRect(f.midX() - side / 2, f.midY() - side / 2, side, side), kWhite);
+          pen.DrawSymbol(e.symbol, CGRect(f.midX() - side / 2, f.midY() - side / 2, side, side),
+                         kWhite);
         } else {
-          DrawText(cr, Label(e), TextStyle{kLabelSize, 400, kWhite}, f);
+          pen.DrawText(Label(e), TextStyle{kLabelSize, 400, kWhite}, f);
         }
         break;
       case ElementKind::Slider:
@@ -129,8 +275,8 @@ struct ElementPainter {
     visMin = std::max(visMin, f.minX());
     visMax = std::min(visMax, f.maxX());
     if (visMax <= visMin) return;
-    cairo_save(cr);
-    ClipRect(cr, f);
+    pen.save();
+    ClipRect(pen, f);
     // Generated items: only those in the visible range, found by arithmetic.
     double pitch = e.itemWidth + e.itemGap;
     if (e.itemCount > 0 && e.itemWidth > 0 && pitch > 0 && Finite(e.offset)) {
@@ -145,23 +291,23 @@ struct ElementPainter {
       for (long i = i0; i <= i1; ++i) {
         CGRect item = e.itemFrame(i).offsetBy(shift, 0);
         if (item.maxX() <= visMin || item.minX() >= visMax) continue;
-        DrawBarButton(cr, item, e.itemTitlePrefix + std::to_string(i + 1), "");
+        DrawBarButton(pen, item, e.itemTitlePrefix + std::to_string(i + 1), "");
       }
     }
     double childShift = shift - e.offset;
     for (const auto& c : e.children)
       if (c) draw(*c, c->frame.offsetBy(childShift, 0), childShift, visMin, visMax);
-    cairo_restore(cr);
+    pen.restore();
   }
 
   // The band of an animating element, where the moment puts it.
   void drawSweep(const CGRect& f) {
     if (f.width() <= 0) return;
     const double x = f.minX() + std::fmod(mediaTime * kSweepSpeed, f.width());
-    cairo_save(cr);
-    ClipRect(cr, f);
-    FillRect(cr, CGRect(x, f.minY(), kSweepWidth, f.height()), kSweep);
-    cairo_restore(cr);
+    pen.save();
+    ClipRect(pen, f);
+    pen.FillRect(CGRect(x, f.minY(), kSweepWidth, f.height()), kSweep);
+    pen.restore();
   }
 
   void drawSlider(const Element& e, const CGRect& f) {
@@ -170,41 +316,41 @@ struct ElementPainter {
     double x0 = f.minX() + knob, x1 = f.maxX() - knob;
     double track = std::min(4.0, f.height());
     double knobX = x0 + (x1 - x0) * value;
-    SetColor(cr, kTrackGrey);
-    RoundedRect(cr, CGRect(x0, f.midY() - track / 2, std::max(0.0, x1 - x0), track), track / 2);
-    cairo_fill(cr);
-    SetColor(cr, kWhite);
-    RoundedRect(cr, CGRect(x0, f.midY() - track / 2, std::max(0.0, knobX - x0), track), track / 2);
-    cairo_fill(cr);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, knobX, f.midY(), knob, 0, 2 * M_PI);
-    cairo_fill(cr);
+    pen.SetColor(kTrackGrey);
+    pen.RoundedRect(CGRect(x0, f.midY() - track / 2, std::max(0.0, x1 - x0), track), track / 2);
+    pen.fill();
+    pen.SetColor(kWhite);
+    pen.RoundedRect(CGRect(x0, f.midY() - track / 2, std::max(0.0, knobX - x0), track), track / 2);
+    pen.fill();
+    pen.newSubPath();
+    pen.arc(knobX, f.midY(), knob, 0, 2 * M_PI);
+    pen.fill();
   }
 
   void drawDisclosure(const Element& e, const CGRect& f) {
-    DrawBarButton(cr, f, "", "");
+    DrawBarButton(pen, f, "", "");
     bool open = e.value >= 0.5;
     const std::string& label = Label(e);
     double side = std::min(8.0, f.height() / 2);
     double cx = label.empty() ? f.midX() : f.minX() + 6 + side / 2;
     double cy = f.midY();
-    SetColor(cr, kWhite);
+    pen.SetColor(kWhite);
     if (open) {  // pointing down
-      cairo_move_to(cr, cx - side / 2, cy + side / 3);
-      cairo_line_to(cr, cx + side / 2, cy + side / 3);
-      cairo_line_to(cr, cx, cy - side / 2);
+      pen.moveTo(cx - side / 2, cy + side / 3);
+      pen.lineTo(cx + side / 2, cy + side / 3);
+      pen.lineTo(cx, cy - side / 2);
     } else {  // pointing right
-      cairo_move_to(cr, cx - side / 3, cy + side / 2);
-      cairo_line_to(cr, cx + side / 2, cy);
-      cairo_line_to(cr, cx - side / 3, cy - side / 2);
+      pen.moveTo(cx - side / 3, cy + side / 2);
+      pen.lineTo(cx + side / 2, cy);
+      pen.lineTo(cx - side / 3, cy - side / 2);
     }
-    cairo_close_path(cr);
-    cairo_fill(cr);
+    pen.closePath();
+    pen.fill();
     if (!label.empty()) {
       double left = cx + side / 2 + 4;
-      DrawText(cr, label, TextStyle{kLabelSize, 400, kWhite},
-               CGRect(left, f.minY(), std::max(0.0, f.maxX() - 2 - left), f.height()),
-               TextAlign::Left);
+      pen.DrawText(label, TextStyle{kLabelSize, 400, kWhite},
+                   CGRect(left, f.minY(), std::max(0.0, f.maxX() - 2 - left), f.height()),
+                   TextAlign::Left);
     }
   }
 };
@@ -234,16 +380,16 @@ int WeightOf(NSFontWeight w) {
 }
 
 struct WindowPainter {
-  cairo_t* cr;
+  Pen& pen;
   double t;
 
   // A view's own drawing (labels and buttons), in its bounds.
   void drawViewContent(const NSView& v) {
     CGRect b = v.bounds();
     if (const auto* field = dynamic_cast<const NSTextField*>(&v)) {
-      DrawText(cr, field->stringValue(),
-               TextStyle{field->fontSize(), WeightOf(field->fontWeight()), field->textColor()},
-               b.insetBy(2, 0), TextAlign::Left);
+      pen.DrawText(field->stringValue(),
+                   TextStyle{field->fontSize(), WeightOf(field->fontWeight()), field->textColor()},
+                   b.insetBy(2, 0), TextAlign::Left);
     } else if (const auto* button = dynamic_cast<const NSButton*>(&v)) {
       CGColor bezel = button->bezelColor().value_or(kButtonGrey);
       if (button->isHighlighted()) {
@@ -252,15 +398,15 @@ struct WindowPainter {
                               std::min(1.0, bezel.blue + 0.2), bezel.alpha}
                     : kButtonPressedGrey;
       }
-      render::FillRoundedRect(cr, b, kButtonRadius, bezel);
+      pen.FillRoundedRect(b, kButtonRadius, bezel);
       if (const auto& image = button->image()) {
         CGSize s = image->size();
         double fit = std::min({1.0, s.width > 0 ? b.width() / s.width : 0.0,
                                s.height > 0 ? b.height() / s.height : 0.0});
         double w = s.width * fit, h = s.height * fit;
-        render::DrawImage(cr, *image, CGRect(b.midX() - w / 2, b.midY() - h / 2, w, h), kWhite);
+        pen.DrawImage(*image, CGRect(b.midX() - w / 2, b.midY() - h / 2, w, h), kWhite);
       } else {
-        DrawText(cr, button->title(), TextStyle{kLabelSize, 400, kWhite}, b.insetBy(2, 0));
+        pen.DrawText(button->title(), TextStyle{kLabelSize, 400, kWhite}, b.insetBy(2, 0));
       }
     }
   }
@@ -279,11 +425,11 @@ struct WindowPainter {
     }
     CGRect f = v.frame();
     if (!Finite(f.origin.x) || !Finite(f.origin.y)) return;
-    cairo_save(cr);
-    cairo_translate(cr, f.origin.x, f.origin.y);
+    pen.save();
+    pen.translate(f.origin.x, f.origin.y);
     drawViewContent(v);
     drawSubviews(v);
-    cairo_restore(cr);
+    pen.restore();
   }
 
   // A layer in its superlayer's bounds coordinates (or, for a view's layer, in the
@@ -307,78 +453,75 @@ struct WindowPainter {
       return;
     double w = bounds.size.width, h = bounds.size.height;
 
-    cairo_save(cr);
+    pen.save();
     // Into the layer's bounds space: the anchor point sits at `position`, and the
     // transform applies about it.
-    cairo_translate(cr, position.x, position.y);
+    pen.translate(position.x, position.y);
     if (!transform.isIdentity()) {
-      cairo_matrix_t m;
-      cairo_matrix_init(&m, transform.a, transform.b, transform.c, transform.d, transform.tx,
-                        transform.ty);
-      cairo_transform(cr, &m);
+      pen.transform(transform.a, transform.b, transform.c, transform.d, transform.tx, transform.ty);
     }
-    cairo_translate(cr, -anchor.x * w - bounds.origin.x, -anchor.y * h - bounds.origin.y);
+    pen.translate(-anchor.x * w - bounds.origin.x, -anchor.y * h - bounds.origin.y);
     CGRect own(bounds.origin.x, bounds.origin.y, w, h);
 
     bool group = opacity < 1;
     if (group) {
       // Group opacity: the layer and everything in it fade together.
       if (layer.masksToBounds()) {
-        RoundedRect(cr, own, radius);
-        cairo_clip(cr);
+        pen.RoundedRect(own, radius);
+        pen.clip();
       }
-      cairo_push_group(cr);
+      pen.pushGroup();
     }
     if (background.alpha > 0 && !own.isEmpty()) {
       if (radius > 0) {
-        render::FillRoundedRect(cr, own, radius, background);
+        pen.FillRoundedRect(own, radius, background);
       } else {
-        FillRect(cr, own, background);
+        pen.FillRect(own, background);
       }
     }
-    cairo_save(cr);
+    pen.save();
     if (layer.masksToBounds()) {
-      RoundedRect(cr, own, radius);
-      cairo_clip(cr);
+      pen.RoundedRect(own, radius);
+      pen.clip();
     }
-    if (const auto& contents = layer.contents()) render::DrawImage(cr, *contents, own, kWhite);
+    if (const auto& contents = layer.contents()) pen.DrawImage(*contents, own, kWhite);
     if (const auto* shape = dynamic_cast<const CAShapeLayer*>(&layer)) drawShape(*shape);
     if (const auto* text = dynamic_cast<const CATextLayer*>(&layer)) drawTextLayer(*text, own);
     if (view) drawViewContent(*view);
     for (const auto& sub : layer.sublayers())
       if (sub) drawLayer(*sub, nullptr);
     if (view) drawSubviews(*view);
-    cairo_restore(cr);
+    pen.restore();
     if (borderWidth > 0 && layer.borderColor() && layer.borderColor()->alpha > 0) {
       // The border lies inside the bounds.
       double inset = std::min(borderWidth, std::min(w, h) / 2) / 2;
-      SetColor(cr, *layer.borderColor());
-      cairo_set_line_width(cr, inset * 2);
-      RoundedRect(cr, own.insetBy(inset, inset), std::max(0.0, radius - inset));
-      cairo_stroke(cr);
+      pen.SetColor(*layer.borderColor());
+      pen.setLineWidth(inset * 2);
+      pen.RoundedRect(own.insetBy(inset, inset), std::max(0.0, radius - inset));
+      pen.stroke();
     }
     if (group) {
-      cairo_pop_group_to_source(cr);
-      cairo_paint_with_alpha(cr, opacity);
+      pen.popGroupToSource();
+      pen.paintWithAlpha(opacity);
     }
-    cairo_restore(cr);
+    pen.restore();
   }
 
   void appendPath(const CGPath& path) {
-    cairo_new_path(cr);
+    pen.newPath();
     for (const auto& e : path.elements()) {
       switch (e.op) {
         case CGPath::Op::Move:
-          cairo_move_to(cr, e.p1.x, e.p1.y);
+          pen.moveTo(e.p1.x, e.p1.y);
           break;
         case CGPath::Op::Line:
-          cairo_line_to(cr, e.p1.x, e.p1.y);
+          pen.lineTo(e.p1.x, e.p1.y);
           break;
         case CGPath::Op::Curve:
-          cairo_curve_to(cr, e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.p3.x, e.p3.y);
+          pen.curveTo(e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.p3.x, e.p3.y);
           break;
         case CGPath::Op::Close:
-          cairo_close_path(cr);
+          pen.closePath();
           break;
       }
     }
@@ -388,60 +531,60 @@ struct WindowPainter {
     if (shape.path().isEmpty()) return;
     appendPath(shape.path());
     if (shape.fillColor() && shape.fillColor()->alpha > 0) {
-      SetColor(cr, *shape.fillColor());
-      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-      cairo_fill_preserve(cr);
+      pen.SetColor(*shape.fillColor());
+      pen.setFillRule(CAIRO_FILL_RULE_WINDING);
+      pen.fillPreserve();
     }
     if (shape.strokeColor() && shape.strokeColor()->alpha > 0 && shape.lineWidth() > 0) {
-      SetColor(cr, *shape.strokeColor());
-      cairo_set_line_width(cr, shape.lineWidth());
+      pen.SetColor(*shape.strokeColor());
+      pen.setLineWidth(shape.lineWidth());
       switch (shape.lineJoin()) {
         case CALineJoin::Miter:
-          cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+          pen.setLineJoin(CAIRO_LINE_JOIN_MITER);
           break;
         case CALineJoin::Round:
-          cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+          pen.setLineJoin(CAIRO_LINE_JOIN_ROUND);
           break;
         case CALineJoin::Bevel:
-          cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+          pen.setLineJoin(CAIRO_LINE_JOIN_BEVEL);
           break;
       }
-      cairo_set_miter_limit(cr, 10);
-      cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-      cairo_stroke_preserve(cr);
+      pen.setMiterLimit(10);
+      pen.setLineCap(CAIRO_LINE_CAP_BUTT);
+      pen.strokePreserve();
     }
-    cairo_new_path(cr);
+    pen.newPath();
   }
 
   void drawTextLayer(const CATextLayer& layer, const CGRect& own) {
     TextAlign align = TextAlign::Left;
     if (layer.alignmentMode() == CATextAlignment::Center) align = TextAlign::Center;
     if (layer.alignmentMode() == CATextAlignment::Right) align = TextAlign::Right;
-    DrawText(cr, layer.string(),
-             TextStyle{layer.fontSize(), WeightOf(layer.fontWeight()), layer.foregroundColor()},
-             own, align, TextVAlign::Top);
+    pen.DrawText(layer.string(),
+                 TextStyle{layer.fontSize(), WeightOf(layer.fontWeight()), layer.foregroundColor()},
+                 own, align, TextVAlign::Top);
   }
 
   void drawWindow(const NSWindow& window) {
     CGRect f = window.frame();
     CGColor background = window.backgroundColor();
-    if (window.isOpaque() || background.alpha > 0) FillRect(cr, f, background);
+    if (window.isOpaque() || background.alpha > 0) pen.FillRect(f, background);
     const auto& content = window.contentView();
     if (!content) return;
     // The content view fills the window: its coordinates start at the window's origin.
-    cairo_save(cr);
-    cairo_translate(cr, f.origin.x, f.origin.y);
+    pen.save();
+    pen.translate(f.origin.x, f.origin.y);
     drawView(*content);
-    cairo_restore(cr);
+    pen.restore();
   }
 };
 
-void DrawFunctionKeys(cairo_t* cr, const CGRect& region) {
+void DrawFunctionKeys(Pen& pen, const CGRect& region) {
   double w = (region.width() - 11 * kFunctionKeyGap) / 12;
   if (!(w > 0)) return;
   for (int i = 0; i < 12; ++i) {
     CGRect key(region.minX() + i * (w + kFunctionKeyGap), region.minY(), w, region.height());
-    DrawBarButton(cr, key, "F" + std::to_string(i + 1), "", kFunctionKeyGrey);
+    DrawBarButton(pen, key, "F" + std::to_string(i + 1), "", kFunctionKeyGrey);
   }
 }
 
@@ -469,12 +612,40 @@ struct Canvas {
   }
 };
 
-}  // namespace
+// The scene's layers, back to front, in bar points (the pen's space is already set).
+void PaintLayers(Pen& pen, const BarScene& scene) {
+  for (const auto& layer : scene.layers) {
+    CGRect region = layer.region;
+    if (region.isEmpty()) continue;
+    pen.save();
+    ClipRect(pen, region);
+    if (layer.opaque) pen.FillRect(region, CGColor::black());
+    switch (layer.kind) {
+      case SceneLayer::Kind::Elements:
+        if (layer.root) {
+          ElementPainter painter{pen, scene.mediaTime};
+          painter.draw(*layer.root, layer.root->frame, 0, region.minX(), region.maxX());
+        }
+        break;
+      case SceneLayer::Kind::Window:
+        if (layer.window) WindowPainter{pen, scene.mediaTime}.drawWindow(*layer.window);
+        break;
+      case SceneLayer::Kind::FunctionKeys:
+        DrawFunctionKeys(pen, region);
+        break;
+    }
+    pen.restore();
+  }
+}
 
-std::shared_ptr<NSBitmapImageRep> DrawBarScene(const BarScene& scene) {
-  double wp = scene.size.width * kPixelsPerPoint, hp = scene.size.height * kPixelsPerPoint;
-  int width = Finite(wp) ? static_cast<int>(std::clamp(std::lround(wp), 0L, 1L << 15)) : 0;
-  int height = Finite(hp) ? static_cast<int>(std::clamp(std::lround(hp), 0L, 1L << 15)) : 0;
+// The last picture drawn on this thread and the drawing calls that made it.
+struct LastPicture {
+  std::string key;
+  std::shared_ptr<const NSBitmapImageRep> picture;
+  std::string next;  // the key being written, its buffer kept between pictures
+};
+
+std::shared_ptr<NSBitmapImageRep> Draw(const BarScene& scene, int width, int height) {
   auto picture = std::make_shared<NSBitmapImageRep>(width, height, 4, true);
   if (width == 0 || height == 0) return picture;
 
@@ -492,28 +663,8 @@ std::shared_ptr<NSBitmapImageRep> DrawBarScene(const BarScene& scene) {
     // Bar points, y up from the bottom.
     cairo_translate(cr, 0, height);
     cairo_scale(cr, kPixelsPerPoint, -kPixelsPerPoint);
-    for (const auto& layer : scene.layers) {
-      CGRect region = layer.region;
-      if (region.isEmpty()) continue;
-      cairo_save(cr);
-      ClipRect(cr, region);
-      if (layer.opaque) FillRect(cr, region, CGColor::black());
-      switch (layer.kind) {
-        case SceneLayer::Kind::Elements:
-          if (layer.root) {
-            ElementPainter painter{cr, scene.mediaTime};
-            painter.draw(*layer.root, layer.root->frame, 0, region.minX(), region.maxX());
-          }
-          break;
-        case SceneLayer::Kind::Window:
-          if (layer.window) WindowPainter{cr, scene.mediaTime}.drawWindow(*layer.window);
-          break;
-        case SceneLayer::Kind::FunctionKeys:
-          DrawFunctionKeys(cr, region);
-          break;
-      }
-      cairo_restore(cr);
-    }
+    Pen pen{cr, nullptr};
+    PaintLayers(pen, scene);
   }
   cairo_destroy(cr);
   cairo_surface_flush(surface);
@@ -540,6 +691,35 @@ std::shared_ptr<NSBitmapImageRep> DrawBarScene(const BarScene& scene) {
     }
   }
   return picture;
+}
+
+}  // namespace
+
+std::shared_ptr<const NSBitmapImageRep> BarPicture(const BarScene& scene) {
+  double wp = scene.size.width * kPixelsPerPoint, hp = scene.size.height * kPixelsPerPoint;
+  int width = Finite(wp) ? static_cast<int>(std::clamp(std::lround(wp), 0L, 1L << 15)) : 0;
+  int height = Finite(hp) ? static_cast<int>(std::clamp(std::lround(hp), 0L, 1L << 15)) : 0;
+  // The picture is a function of its size and of the drawing calls the painters make:
+  // when both are those of the last picture, it is that picture.
+  thread_local LastPicture last;
+  std::string& key = last.next;
+  key.clear();
+  key.append(reinterpret_cast<const char*>(&width), sizeof width);
+  key.append(reinterpret_cast<const char*>(&height), sizeof height);
+  key.push_back(scene.dark ? 1 : 0);
+  if (!scene.dark) {
+    Pen pen{nullptr, &key};
+    PaintLayers(pen, scene);
+  }
+  if (last.picture && key == last.key) return last.picture;
+  auto picture = Draw(scene, width, height);
+  std::swap(last.key, last.next);
+  last.picture = picture;
+  return picture;
+}
+
+std::shared_ptr<NSBitmapImageRep> DrawBarScene(const BarScene& scene) {
+  return std::make_shared<NSBitmapImageRep>(*BarPicture(scene));
 }
 
 }  // namespace sim

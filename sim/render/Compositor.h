@@ -40,6 +40,10 @@ struct BarScene {
 
 // Draws a scene: an RGBA picture (alpha last, opaque) of size x 2 pixels.
 std::shared_ptr<NSBitmapImageRep> DrawBarScene(const BarScene& scene);
+// The same picture, shared: when the scene draws exactly as the last one drawn on this
+// thread (the same size and the same drawing calls with the same arguments), the
+// picture made then, without drawing again.
+std::shared_ptr<const NSBitmapImageRep> BarPicture(const BarScene& scene);
 
 // Writes the film strip: the pictures stacked top to bottom, each with its virtual
 // time (seconds) and label. False when the file cannot be written.

@@ -83,7 +83,7 @@ void ScreenCapture(World& world, SimProcess& proc) {
   if (world.captureResult == CaptureResult::Unreadable) {
     const std::string text = "no picture";
     bytes.emplace(text.begin(), text.end());
-  } else if (auto pic = world.picture()) {
+  } else if (auto pic = world.sharedPicture()) {
     bytes = world.capturesInMemory ? render::KeepCapture(std::move(pic)) : render::CapturePng(*pic);
   }
   bool ok = false;

@@ -821,6 +821,11 @@ std::shared_ptr<NSBitmapImageRep> World::picture() const {
   return DrawBarScene(scene());
 }
 
+std::shared_ptr<const NSBitmapImageRep> World::sharedPicture() const {
+  if (!bar.present()) return nullptr;
+  return BarPicture(scene());
+}
+
 void World::takeFilmFrame(const std::string& label) {
   auto p = picture();
   if (!p) return;

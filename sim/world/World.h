@@ -732,6 +732,8 @@ class World {
   // What the bar shows now, and its picture (none before the bar has appeared).
   BarScene scene() const;
   std::shared_ptr<NSBitmapImageRep> picture() const;
+  // The same picture, possibly shared with the last one drawn (see BarPicture).
+  std::shared_ptr<const NSBitmapImageRep> sharedPicture() const;
   std::vector<FilmFrame> film;
   void takeFilmFrame(const std::string& label);
   void note(const std::string& text);
