@@ -144,6 +144,8 @@ json Screens(SessionWriter& w) {
 // from (the seed, mixed with this).
 constexpr double kDockSessions = 0.35;
 constexpr std::uint64_t kDockStream = 0xD0C4'0000'0000'0000ULL;
+// The Control Strip's width when the world does not give it.
+constexpr double kDefaultControlStripWidth = 250;
 // The standalone Dock app that Mirelo offers to quit.
 constexpr const char* kStandaloneDock = "Perliva";
 
@@ -687,13 +689,17 @@ void DockBreak(SessionWriter& w) {
   Click(w);
 }
 
-// A finger on the Control Strip, where the Dock's tray item is: outside the operated
-// bar it starts a minute of finger operation.
+// A finger on the Control Strip, mostly on the Dock's tray item (the strip's first
+// item, as the machine started): with the Dock not wanted it starts a minute of finger
+// operation.
 void DockTray(SessionWriter& w) {
-  const double width = w.world()["bar"]["size"][0].get<double>();
-  w.step({{"tap", Points(width - w.uniform(1, 320))},
-          {"id", 1},
-          {"hold", Time(w.uniform(0.01, 0.2))}});
+  const json& bar = w.world()["bar"];
+  const double width = bar["size"][0].get<double>();
+  const double strip = bar.contains("controlStripWidth") ? bar["controlStripWidth"].get<double>()
+                                                         : kDefaultControlStripWidth;
+  const double start = bar["mode"] == "fullControlStrip" ? 0 : width - strip;
+  const double x = w.chance(0.7) ? start + w.uniform(2, 34) : width - w.uniform(1, strip);
+  w.step({{"tap", Points(x)}, {"id", 1}, {"hold", Time(w.uniform(0.01, 0.2))}});
 }
 
 }  // namespace
@@ -792,7 +798,7 @@ const std::vector<ActionKind>& ActionKinds() {
       {"alert answer", 0.1, 0.1, AlertAnswer, true},
       {"Dock setting", 0.15, 0.15, DockSetting, true},
       {"Dock break", 0.4, 0, DockBreak, true},
-      {"Dock tray", 0.15, 0.15, DockTray, true},
+      {"Dock tray", 0.1, 0.5, DockTray, true},
   };
   return kinds;
 }
