@@ -1,11 +1,16 @@
-// The compositor's speed: a picture of a whole bar, drawn and reused, and PNG encoding and decoding
-// of one (the simulated capture tool and the film strip do both).
+// The compositor's speed: a picture of a whole bar, drawn and reused, PNG encoding and decoding
+// of one (the simulated capture tool and the film strip do both), and a bitmap (an icon)
+// made ready to draw into one.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "render/Compositor.h"
+#include "render/Draw.h"
 #include "world/Elements.h"
 
 namespace {
@@ -89,6 +94,30 @@ void BM_PngEncodeDecodeBarPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_PngEncodeDecodeBarPicture)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+// A Dock icon's bitmap made ready to draw (as every picture with the Dock on the bar
+// does for each icon): an RGBA square, clear in its corners, opaque inside, with a
+// half-clear rim.
+void BM_IconBitmapToSurface(benchmark::State& state) {
+  const int side = 128;
+  NSBitmapImageRep icon(side, side, 4, true);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      std::uint8_t* p = icon.bitmapData() + y * icon.bytesPerRow() + x * 4;
+      const int edge = std::min({x, y, side - 1 - x, side - 1 - y});
+      p[0] = static_cast<std::uint8_t>(x * 2), p[1] = static_cast<std::uint8_t>(y * 2), p[2] = 90;
+      p[3] = edge < 8 ? 0 : edge < 12 ? 128 : 255;
+    }
+  for (auto _ : state) {
+    cairo_surface_t* surface = sim::render::SurfaceFromBitmap(icon);
+    benchmark::DoNotOptimize(surface);
+    cairo_surface_destroy(surface);
+  }
+}
+BENCHMARK(BM_IconBitmapToSurface)
+    ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 

@@ -4,6 +4,7 @@
 #include "platform/Process.h"
 #include "scenario/ScriptFile.h"
 #include "scenario/WorldFile.h"
+#include "world/HostFolders.h"
 
 namespace check {
 
@@ -20,15 +21,11 @@ SessionResult RunSoakSession(std::uint64_t seed, const sim::soak::SessionOptions
   std::filesystem::path home;
   if (!homes.empty()) {
     home = homes / ("seed-" + std::to_string(seed));
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
+    sim::RemoveTree(home);
   }
   struct RemovedAfter {
     std::filesystem::path folder;
-    ~RemovedAfter() {
-      std::error_code ec;
-      if (!folder.empty()) std::filesystem::remove_all(folder, ec);
-    }
+    ~RemovedAfter() { sim::RemoveTree(folder); }
   } removed{home};
   sim::Machine machine(sim::Machine::Options{seed, home, &ProgramMain});
   sim::scenario::ApplyWorld(world, machine);

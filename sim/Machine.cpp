@@ -12,6 +12,7 @@
 
 #include "platform/Application.h"
 #include "platform/Process.h"
+#include "world/HostFolders.h"
 #include "world/SimProcess.h"
 
 namespace sim {
@@ -52,8 +53,7 @@ Machine::~Machine() {
   process_.reset();
   kernel_.reset();
   if (ownsHome_) {
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
+    RemoveTree(home_);
   }
 }
 
@@ -137,13 +137,19 @@ void Machine::markEarlierLogs() {
 std::vector<std::filesystem::path> Machine::logFiles() const {
   std::vector<std::filesystem::path> out;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(logsFolder(), ec)) {
-    if (!entry.is_regular_file(ec)) continue;
-    auto earlier = earlierLogs_.find(entry.path());
-    if (earlier != earlierLogs_.end() &&
-        std::filesystem::last_write_time(entry.path(), ec) == earlier->second)
+  const auto folder = logsFolder();
+  // Read often (the oracle sizes the log around every background result): listed with
+  // one read of the folder, a link followed to see whether it names a file.
+  for (const auto& entry : ListFolder(folder)) {
+    auto path = folder / entry.name;
+    if (entry.kind == FolderEntry::Kind::Link ? !std::filesystem::is_regular_file(path, ec)
+                                              : entry.kind != FolderEntry::Kind::File)
       continue;
-    out.push_back(entry.path());
+    auto earlier = earlierLogs_.find(path);
+    if (earlier != earlierLogs_.end() &&
+        std::filesystem::last_write_time(path, ec) == earlier->second)
+      continue;
+    out.push_back(std::move(path));
   }
   std::sort(out.begin(), out.end());
   return out;

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <map>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -140,7 +140,7 @@ TEST(FrameCollection, AScrubberAsWideAsTheBarCostsTwoSearchesAndItsVisibleItems)
     Rig rig =
         PlayerBar({El("scrubber", CGRect(0, 0, 1085, 30), keys.str())}, CGRect(0, 0, 1085, 30));
     std::vector<CGRect> buttons, lists;
-    std::map<std::string, std::uint64_t> reads;
+    std::unordered_map<std::string, std::uint64_t> reads;
     bool isList = false;
     rig.onMain(
         [&] {

@@ -149,6 +149,36 @@ void FillRoundedRect(cairo_t* cr, const CGRect& r, double radius, const CGColor&
   cairo_restore(cr);
 }
 
+namespace {
+
+// One row of a bitmap's pixels as premultiplied ARGB, for each layout of its samples: the
+// layout is fixed per call so that the loop over pixels does not ask it again. Opaque
+// and clear pixels (most of them) take no arithmetic.
+template <int kSamples, bool kAlpha, bool kFirst>
+void PremultipliedRow(const std::uint8_t* p, std::uint32_t* out, int w) {
+  for (int x = 0; x < w; ++x, p += kSamples) {
+    std::uint32_t r, g, bl, a = 255;
+    if constexpr (kSamples <= 2) {
+      r = g = bl = p[kAlpha && kFirst ? 1 : 0];
+      if constexpr (kAlpha) a = kFirst ? p[0] : p[1];
+    } else {
+      constexpr int c = kFirst ? 1 : 0;
+      r = p[c], g = p[c + 1], bl = p[c + 2];
+      if constexpr (kAlpha) a = kFirst ? p[0] : p[3];
+    }
+    if (a == 0) {
+      out[x] = 0;
+      continue;
+    }
+    if (a != 255) {
+      r = (r * a + 127) / 255, g = (g * a + 127) / 255, bl = (bl * a + 127) / 255;
+    }
+    out[x] = (a << 24) | (r << 16) | (g << 8) | bl;
+  }
+}
+
+}  // namespace
+
 cairo_surface_t* SurfaceFromBitmap(const NSBitmapImageRep& b) {
   int w = b.pixelsWide(), h = b.pixelsHigh(), spp = b.samplesPerPixel();
   if (w <= 0 || h <= 0 || spp < 1 || spp > 4) return nullptr;
@@ -164,25 +194,19 @@ cairo_surface_t* SurfaceFromBitmap(const NSBitmapImageRep& b) {
   const std::uint8_t* src = b.bitmapData();
   bool alpha = b.hasAlpha() && (spp == 2 || spp == 4);
   bool first = alpha && b.alphaFirst();
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* p = src + static_cast<std::size_t>(y) * b.bytesPerRow();
-    auto* out = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < w; ++x, p += spp) {
-      std::uint32_t r, g, bl, a = 255;
-      if (spp <= 2) {
-        r = g = bl = p[alpha && first ? 1 : 0];
-        if (alpha) a = first ? p[0] : p[1];
-      } else {
-        int c = first ? 1 : 0;
-        r = p[c], g = p[c + 1], bl = p[c + 2];
-        if (alpha) a = first ? p[0] : p[3];
-      }
-      if (a != 255) {
-        r = (r * a + 127) / 255, g = (g * a + 127) / 255, bl = (bl * a + 127) / 255;
-      }
-      out[x] = (a << 24) | (r << 16) | (g << 8) | bl;
-    }
-  }
+  // Samples past the colour and alpha ones (three with an unused fourth) are skipped.
+  void (*row)(const std::uint8_t*, std::uint32_t*, int) =
+      spp == 4   ? (!alpha  ? PremultipliedRow<4, false, false>
+                    : first ? PremultipliedRow<4, true, true>
+                            : PremultipliedRow<4, true, false>)
+      : spp == 3 ? PremultipliedRow<3, false, false>
+      : spp == 2 ? (!alpha  ? PremultipliedRow<2, false, false>
+                    : first ? PremultipliedRow<2, true, true>
+                            : PremultipliedRow<2, true, false>)
+                 : PremultipliedRow<1, false, false>;
+  for (int y = 0; y < h; ++y)
+    row(src + static_cast<std::size_t>(y) * b.bytesPerRow(),
+        reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * stride), w);
   cairo_surface_mark_dirty(s);
   return s;
 }

@@ -1,12 +1,14 @@
 // Bitmaps to and from PNG with libpng. Encoding favours speed (zlib level 1, rows
 // unfiltered: the bar's pictures are mostly flat colour, so filters buy little): the
 // simulated capture tool and the film strip write many pictures of the bar.
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -263,13 +265,25 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithData(
 
 std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithContentsOfFile(
     const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return nullptr;
-  const std::streamoff size = in.tellg();
-  if (size <= 0 || static_cast<std::size_t>(size) > kMaxPixelBytes) return nullptr;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return nullptr;
+  // Read with the host's own calls: the capture tool's picture is read this way many
+  // times a minute.
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return nullptr;
+  struct stat st;
+  std::vector<std::uint8_t> bytes;
+  if (fstat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<std::size_t>(st.st_size) <= kMaxPixelBytes) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = read(file, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (done < bytes.size()) bytes.clear();
+  }
+  close(file);
+  if (bytes.empty()) return nullptr;
   return imageRepWithData(bytes);
 }
 

@@ -1,12 +1,23 @@
 // The machine's files: the home as it is on the host, everything else of the machine
 // in its own root folder, symbolic links read in the machine's terms, bundles and their
 // modification dates.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
+#include "world/HostFolders.h"
 #include "world/World.h"
 
 namespace fs = std::filesystem;
@@ -64,7 +75,72 @@ void WriteIfChanged(const fs::path& path, const std::string& text, bool* written
   *written = true;
 }
 
+// The entries of the folder open as `folder`, read in large batches.
+std::vector<FolderEntry> ListOpenFolder(int folder) {
+  std::vector<FolderEntry> entries;
+  alignas(dirent64) char buffer[16384];
+  for (;;) {
+    const ssize_t n = getdents64(folder, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      at += e->d_reclen;
+      const char* name = e->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      unsigned char type = e->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat st;
+        if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+          type = S_ISDIR(st.st_mode)   ? DT_DIR
+                 : S_ISLNK(st.st_mode) ? DT_LNK
+                 : S_ISREG(st.st_mode) ? DT_REG
+                                       : DT_UNKNOWN;
+      }
+      entries.push_back({name, type == DT_DIR   ? FolderEntry::Kind::Folder
+                               : type == DT_LNK ? FolderEntry::Kind::Link
+                               : type == DT_REG ? FolderEntry::Kind::File
+                                                : FolderEntry::Kind::Other});
+    }
+  }
+  return entries;
+}
+
+// Removes everything in the folder open as `folder` (and closes it): the names are read
+// first, then removed, so that removing does not disturb the listing.
+void RemoveContents(int folder) {
+  for (const auto& entry : ListOpenFolder(folder)) {
+    const bool isFolder = entry.kind == FolderEntry::Kind::Folder;
+    if (isFolder) {
+      const int inner =
+          openat(folder, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (inner >= 0) RemoveContents(inner);
+    }
+    unlinkat(folder, entry.name.c_str(), isFolder ? AT_REMOVEDIR : 0);
+  }
+  close(folder);
+}
+
 }  // namespace
+
+std::vector<FolderEntry> ListFolder(const fs::path& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  auto entries = ListOpenFolder(fd);
+  close(fd);
+  return entries;
+}
+
+void RemoveTree(const fs::path& path) {
+  if (path.empty()) return;
+  const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) {
+    // Not a folder (a file, a link, or nothing there).
+    if (errno != ENOENT) unlink(path.c_str());
+    return;
+  }
+  RemoveContents(folder);
+  rmdir(path.c_str());
+}
 
 fs::path World::hostPath(const std::string& path) const {
   const std::string h = home.string();
@@ -187,11 +263,16 @@ void World::makeLink(const std::string& link, const std::string& target) {
 }
 
 void World::findLinksInHome() {
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(
-           home, fs::directory_options::skip_permission_denied, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error))
-    if (it->is_symlink(error)) links.insert(it->path().string());
+  // Folders are gone into, links are not followed.
+  std::vector<fs::path> pending{home};
+  while (!pending.empty()) {
+    const fs::path folder = std::move(pending.back());
+    pending.pop_back();
+    for (const auto& entry : ListFolder(folder)) {
+      if (entry.kind == FolderEntry::Kind::Link) links.insert((folder / entry.name).string());
+      if (entry.kind == FolderEntry::Kind::Folder) pending.push_back(folder / entry.name);
+    }
+  }
 }
 
 }  // namespace sim

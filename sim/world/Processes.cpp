@@ -1,9 +1,11 @@
 // Child processes of the simulated machine: the tools the program runs.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "render/Draw.h"
 #include "world/World.h"
@@ -18,14 +20,19 @@ std::string BaseName(const std::string& path) {
 }
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes, bool* ok) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  // Written with the host's own calls: the capture tool writes many files a minute.
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (file < 0) {
     *ok = false;
     return;
   }
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  *ok = static_cast<bool>(out);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(file, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  *ok = close(file) == 0 && done == bytes.size();
 }
 
 // ---- the tools

@@ -11,6 +11,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Notifications.h"
 #include "platform/Workspace.h"
+#include "world/HostFolders.h"
 
 namespace sim {
 
@@ -130,7 +131,7 @@ World::World(Kernel& k, std::filesystem::path homeFolder)
     static std::atomic<int> counter{0};
     root = std::filesystem::temp_directory_path() /
            ("mirelo-machine-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(root);
+    RemoveTree(root);
     std::filesystem::create_directories(root / "Applications");
     std::filesystem::create_directories(root / "System/Library/CoreServices");
     root = std::filesystem::canonical(root);
@@ -176,8 +177,7 @@ World::~World() {
   for (auto& app : apps)
     app->handle.reset();
   if (ownsRoot_) {
-    std::error_code error;
-    std::filesystem::remove_all(root, error);
+    RemoveTree(root);
   }
   gWorld = nullptr;
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/Kernel.h"
@@ -464,7 +465,7 @@ class World {
   // Accessibility requests the program made (answered or not), and its attribute reads
   // by attribute name.
   std::uint64_t accessibilityRequests = 0;
-  std::map<std::string, std::uint64_t> accessibilityReads;
+  std::unordered_map<std::string, std::uint64_t> accessibilityReads;
   // Each attribute read, while `recordsAccessibilityReads` is on: the element (its
   // application and node, an item of a list) and the attribute.
   struct AccessibilityRead {

@@ -1,0 +1,113 @@
+// The host's folders as the simulated machines use them: removing a home or a root
+// folder with everything in it, listing a folder, the links a machine finds in its home
+// and the log files it reads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "Machine.h"
+#include "world/HostFolders.h"
+#include "world/World.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int NoProgram(int, char**) {
+  return 0;
+}
+
+// A fresh folder of the test's own, removed after.
+struct Scratch {
+  fs::path path =
+      fs::temp_directory_path() /
+      ("mirelo-host-folders-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+       "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  Scratch() {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  void file(const fs::path& relative, const std::string& text = "x") const {
+    fs::create_directories((path / relative).parent_path());
+    std::ofstream(path / relative) << text;
+  }
+};
+
+TEST(SimHostFolders, RemovingATreeTakesAllInItAndNothingItsLinksName) {
+  Scratch s;
+  s.file("outside/kept.txt");
+  s.file("tree/a.txt");
+  s.file("tree/deep/er/b.txt");
+  fs::create_directories(s.path / "tree/empty");
+  fs::create_directory_symlink(s.path / "outside", s.path / "tree/deep/to-outside");
+  fs::create_symlink(s.path / "outside/kept.txt", s.path / "tree/to-file");
+  fs::create_symlink(s.path / "nowhere", s.path / "tree/dangling");
+  sim::RemoveTree(s.path / "tree");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(s.path / "tree")));
+  EXPECT_TRUE(fs::exists(s.path / "outside/kept.txt"));
+
+  // A link is removed, not what it names; a file is removed; nothing there is no fault.
+  fs::create_directory_symlink(s.path / "outside", s.path / "link");
+  sim::RemoveTree(s.path / "link");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(s.path / "link")));
+  EXPECT_TRUE(fs::exists(s.path / "outside/kept.txt"));
+  sim::RemoveTree(s.path / "outside/kept.txt");
+  EXPECT_FALSE(fs::exists(s.path / "outside/kept.txt"));
+  sim::RemoveTree(s.path / "missing");
+  sim::RemoveTree({});
+  EXPECT_TRUE(fs::is_directory(s.path / "outside"));
+}
+
+TEST(SimHostFolders, AListingTellsFilesFoldersAndLinksApart) {
+  Scratch s;
+  s.file("f.txt");
+  fs::create_directories(s.path / "sub");
+  fs::create_directory_symlink(s.path / "sub", s.path / "to-sub");
+  std::set<std::pair<std::string, sim::FolderEntry::Kind>> seen;
+  for (const auto& e : sim::ListFolder(s.path))
+    seen.insert({e.name, e.kind});
+  using K = sim::FolderEntry::Kind;
+  EXPECT_EQ(seen, (std::set<std::pair<std::string, K>>{
+                      {"f.txt", K::File}, {"sub", K::Folder}, {"to-sub", K::Link}}));
+  EXPECT_TRUE(sim::ListFolder(s.path / "f.txt").empty());
+  EXPECT_TRUE(sim::ListFolder(s.path / "missing").empty());
+}
+
+TEST(SimHostFolders, AMachineFindsItsHomesLinksWithoutFollowingThemAndReadsItsLogs) {
+  Scratch s;
+  const fs::path home = s.path / "home";
+  s.file("elsewhere/Hidden/inner.txt");
+  fs::create_directory_symlink(s.path / "elsewhere/Hidden", s.path / "elsewhere/inner-link");
+  fs::create_directories(home / "Library/Logs");
+  fs::create_directories(home / "Apps");
+  fs::create_directory_symlink(s.path / "elsewhere", home / "Apps/Linked");
+  // The log folder: a file, a link to a file (both logs), a link to a folder (none).
+  s.file("home/Library/Logs/Mirelo.log", "a");
+  s.file("elsewhere/other.log", "b");
+  fs::create_symlink(s.path / "elsewhere/other.log", home / "Library/Logs/Mirelo-debug.log");
+  fs::create_directory_symlink(s.path / "elsewhere", home / "Library/Logs/folder.log");
+  fs::create_directories(home / "Library/Logs/old");
+
+  sim::Machine machine(sim::Machine::Options{1, home, &NoProgram});
+  const std::string h = machine.world().home.string();
+  EXPECT_EQ(machine.world().links,
+            (std::set<std::string>{h + "/Apps/Linked", h + "/Library/Logs/Mirelo-debug.log",
+                                   h + "/Library/Logs/folder.log"}));
+  // The logs there before the machine started are not its own until written again.
+  EXPECT_TRUE(machine.logFiles().empty());
+  std::ofstream(home / "Library/Logs/Mirelo.log", std::ios::app) << "more";
+  std::ofstream(s.path / "elsewhere/other.log", std::ios::app) << "more";
+  const auto logs = machine.logFiles();
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_EQ(logs[0].filename(), "Mirelo-debug.log");
+  EXPECT_EQ(logs[1].filename(), "Mirelo.log");
+}
+
+}  // namespace
