@@ -22,6 +22,7 @@ using sim::scenario::ParseSimOptions;
 using sim::scenario::RunMireloSim;
 using sim::scenario::SimOptions;
 
+using testing_support::LinesWith;
 using testing_support::ReadText;
 using testing_support::TempDir;
 
@@ -33,14 +34,6 @@ std::vector<std::string> Lines(const std::string& text) {
   std::string line;
   while (std::getline(in, line))
     out.push_back(line);
-  return out;
-}
-
-// The lines of a text that hold a piece.
-std::vector<std::string> Lines(const std::string& text, const std::string& piece) {
-  std::vector<std::string> out;
-  for (auto& l : Lines(text))
-    if (l.find(piece) != std::string::npos) out.push_back(std::move(l));
   return out;
 }
 
@@ -229,8 +222,8 @@ TEST(ScenarioCommand, TheDemoIsTheSameEveryRun) {
   EXPECT_LT(menu, music);
   EXPECT_LT(music, next);
   EXPECT_NE(log.find("dock: menu at x=133"), std::string::npos) << log;
-  EXPECT_EQ(Lines(t, "posted touch ").size(), 5u) << t;
-  const auto downs = Lines(t, "posted touch down");
+  EXPECT_EQ(LinesWith(t, "posted touch ").size(), 5u) << t;
+  const auto downs = LinesWith(t, "posted touch down");
   ASSERT_EQ(downs.size(), 2u) << t;
   EXPECT_NE(downs[0].find(" on Music Button “Next”"), std::string::npos) << downs[0];
   EXPECT_NE(downs[1].find(" on Music Slider “Volume”"), std::string::npos) << downs[1];

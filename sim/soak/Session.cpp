@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "world/World.h"
+
 namespace sim::soak {
 
 namespace {
@@ -144,8 +146,6 @@ json Screens(SessionWriter& w) {
 // from (the seed, mixed with this).
 constexpr double kDockSessions = 0.35;
 constexpr std::uint64_t kDockStream = 0xD0C4'0000'0000'0000ULL;
-// The Control Strip's width when the world does not give it.
-constexpr double kDefaultControlStripWidth = 250;
 // The standalone Dock app that Mirelo offers to quit.
 constexpr const char* kStandaloneDock = "Perliva";
 
@@ -541,7 +541,7 @@ void QuitMirelo(SessionWriter& w) {
 
 // A real finger on the bar, beside the pointer's touches.
 void Finger(SessionWriter& w) {
-  const double width = w.world()["bar"]["size"][0].get<double>();
+  const double width = w.barWidth();
   if (w.chance(0.6)) {
     w.step({{"tap", Points(w.uniform(0, width))}, {"id", 1}, {"hold", Time(w.uniform(0.01, 0.3))}});
   } else {
@@ -599,7 +599,7 @@ void Cooperate(SessionWriter& w) {
     if (std::find(w.cooperating.begin(), w.cooperating.end(), name) == w.cooperating.end())
       candidates.push_back(name);
   if (candidates.empty()) return;
-  const double width = w.world()["bar"]["size"][0].get<double>();
+  const double width = w.barWidth();
   json ranges = json::array();
   for (auto n = w.between(0, 2); n > 0; --n) {
     const double x = Points(w.uniform(0, width - 20));
@@ -694,9 +694,9 @@ void DockBreak(SessionWriter& w) {
 // operation.
 void DockTray(SessionWriter& w) {
   const json& bar = w.world()["bar"];
-  const double width = bar["size"][0].get<double>();
+  const double width = w.barWidth();
   const double strip = bar.contains("controlStripWidth") ? bar["controlStripWidth"].get<double>()
-                                                         : kDefaultControlStripWidth;
+                                                         : BarSettings{}.controlStripWidth;
   const double start = bar["mode"] == "fullControlStrip" ? 0 : width - strip;
   const double x = w.chance(0.7) ? start + w.uniform(2, 34) : width - w.uniform(1, strip);
   w.step({{"tap", Points(x)}, {"id", 1}, {"hold", Time(w.uniform(0.01, 0.2))}});

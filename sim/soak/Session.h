@@ -60,6 +60,8 @@ class SessionWriter {
   double screenX() const { return screen_[0]; }
   double screenY() const { return screen_[1]; }
   double screenWidth() const { return screen_[2]; }
+  // The bar's width in points, as the machine starts.
+  double barWidth() const { return world_["bar"]["size"][0].get<double>(); }
   // Names of the applications that run now (as far as the script knows), of those
   // that can be launched, and of those with a bar they present over the whole bar.
   std::vector<std::string> running;

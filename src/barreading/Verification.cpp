@@ -110,7 +110,7 @@ void AppDelegate::verifySurface() {
       if (shown == kSurfaceLive && !self->beaconSeen)
         Log(found ? "beacon confirmed" : "beacon not found in the picture");
       if (found) self->beaconSeen = true;
-      if (message.empty() || self->barAsleep) return;
+      if (message.empty()) return;
       Log("%@, choosing the surface again", message);
       if (shown == kSurfaceDock) self->dockCovered = true;
       if (shown == kSurfaceCover) self->dockCovered = false;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -44,6 +45,15 @@ inline std::string ReadText(const std::filesystem::path& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// The lines of a text that hold a piece.
+inline std::vector<std::string> LinesWith(const std::string& text, const std::string& piece) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    if (l.find(piece) != std::string::npos) out.push_back(l);
+  return out;
 }
 
 }  // namespace testing_support
