@@ -5,10 +5,12 @@
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -135,7 +137,37 @@ std::filesystem::path HomesFolder(pid_t worker) {
   return root / ("mirelo-soak-" + std::to_string(worker));
 }
 
-[[noreturn]] void WorkerMain(int fd, std::vector<std::uint64_t> seeds, double seconds) {
+// The seeds still to run, handed out one at a time to whichever worker is free: a
+// worker that drew short sessions does not sit idle while another has long ones left.
+// It lives in memory the workers share with the parent.
+struct SeedQueue {
+  std::atomic<std::uint64_t> next{0};  // index of the next seed to hand out
+  std::uint64_t first = 1, count = 0;
+
+  std::optional<std::uint64_t> take() {
+    const std::uint64_t i = next.fetch_add(1);
+    if (i >= count) return std::nullopt;
+    return first + i;
+  }
+  bool empty() const { return next.load() >= count; }
+  void close() { next.store(count); }
+};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+
+SeedQueue* MakeSeedQueue(std::uint64_t first, std::uint64_t count) {
+  void* shared =
+      mmap(nullptr, sizeof(SeedQueue), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
+    std::perror("mirelo-soak: mmap");
+    std::exit(2);
+  }
+  auto* queue = new (shared) SeedQueue;
+  queue->first = first;
+  queue->count = count;
+  return queue;
+}
+
+[[noreturn]] void WorkerMain(int fd, SeedQueue& queue, double seconds) {
   // Every session draws and reads pictures of the bar of the same sizes: keep the
   // memory they take for the next ones, rather than handing it back to the system and
   // faulting it in again.
@@ -148,7 +180,8 @@ std::filesystem::path HomesFolder(pid_t worker) {
   std::error_code made;
   std::filesystem::create_directories(homes / "tmp", made);
   if (!made) setenv("TMPDIR", (homes / "tmp").c_str(), 1);
-  for (std::uint64_t seed : seeds) {
+  while (auto next = queue.take()) {
+    const std::uint64_t seed = *next;
     WriteAll(fd, "start " + std::to_string(seed) + "\n");
     check::SessionResult r;
     try {
@@ -183,20 +216,16 @@ struct Worker {
   pid_t pid = -1;
   int fd = -1;
   std::string buffer;
-  std::vector<std::uint64_t> seeds;  // its share, in order
-  std::size_t next = 0;              // the share's first seed not done yet
   std::optional<std::uint64_t> running;
   Clock::time_point since;
 };
 
-void Start(Worker& w, double seconds) {
+void Start(Worker& w, SeedQueue& queue, double seconds) {
   int fds[2];
   if (pipe(fds) != 0) {
     std::perror("mirelo-soak: pipe");
     std::exit(2);
   }
-  std::vector<std::uint64_t> rest(w.seeds.begin() + static_cast<std::ptrdiff_t>(w.next),
-                                  w.seeds.end());
   std::cout.flush();
   const pid_t pid = fork();
   if (pid < 0) {
@@ -205,7 +234,7 @@ void Start(Worker& w, double seconds) {
   }
   if (pid == 0) {
     close(fds[0]);
-    WorkerMain(fds[1], std::move(rest), seconds);
+    WorkerMain(fds[1], queue, seconds);
   }
   close(fds[1]);
   w.pid = pid;
@@ -254,11 +283,10 @@ int main(int argc, char** argv) {
   unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
   jobs = static_cast<unsigned>(std::min<std::uint64_t>(jobs, o.seeds));
   std::vector<Worker> workers(jobs);
-  for (std::uint64_t i = 0; i < o.seeds; ++i)
-    workers[i % jobs].seeds.push_back(o.first + i);
+  SeedQueue& queue = *MakeSeedQueue(o.first, o.seeds);
   const auto began = Clock::now();
   for (auto& w : workers)
-    Start(w, o.seconds);
+    Start(w, queue, o.seconds);
 
   std::uint64_t done = 0;
   double virtualSeconds = 0;
@@ -315,7 +343,6 @@ int main(int argc, char** argv) {
         double seconds = 0;
         in >> seconds;
         w.running.reset();
-        ++w.next;
         ++done;
         virtualSeconds += seconds;
         const auto tab = line.find('\t');
@@ -353,15 +380,16 @@ int main(int argc, char** argv) {
                                      std::to_string(WEXITSTATUS(status));
         failures.push_back(
             {*w.running, what, std::chrono::duration<double>(Clock::now() - began).count()});
-        ++w.next;
         ++done;
         w.running.reset();
       }
-      if (w.next < w.seeds.size() && !stopping()) Start(w, o.seconds);
+      if (!queue.empty() && !stopping()) Start(w, queue, o.seconds);
     }
-    if (stopping())
+    if (stopping()) {
+      queue.close();
       for (auto& w : workers)
         if (w.fd >= 0) kill(w.pid, SIGKILL);
+    }
     progress(false);
   }
   progress(true);
