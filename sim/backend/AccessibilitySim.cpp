@@ -95,7 +95,14 @@ sim::SimAppPtr Ask(const AXUIElementRef& e, AXError* error) {
     *error = kAXErrorCannotComplete;
     return nullptr;
   }
-  w.kernel.spend(sim::SecondsToNanos(answer));
+  // The same few answer times come back read after read: the last one is converted once.
+  static double lastAnswer = 0;
+  static sim::Nanos lastAnswerNanos = 0;
+  if (answer != lastAnswer) {
+    lastAnswer = answer;
+    lastAnswerNanos = sim::SecondsToNanos(answer);
+  }
+  w.kernel.spend(lastAnswerNanos);
   // The application may have quit meanwhile.
   if (app->terminated) {
     *error = kAXErrorInvalidUIElement;
