@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -140,7 +140,7 @@ TEST(FrameCollection, AScrubberAsWideAsTheBarCostsTwoSearchesAndItsVisibleItems)
     Rig rig =
         PlayerBar({El("scrubber", CGRect(0, 0, 1085, 30), keys.str())}, CGRect(0, 0, 1085, 30));
     std::vector<CGRect> buttons, lists;
-    std::unordered_map<std::string, std::uint64_t> reads;
+    std::map<std::string, std::uint64_t> reads;
     bool isList = false;
     rig.onMain(
         [&] {
@@ -152,9 +152,8 @@ TEST(FrameCollection, AScrubberAsWideAsTheBarCostsTwoSearchesAndItsVisibleItems)
           AXUIElementRef element = children->at(0)->elementValue();
           const auto before = rig.world().accessibilityReads;
           isList = CollectFrames(element, "AXScrubber", 1, buttons, lists, 1085, 30);
-          reads = rig.world().accessibilityReads;
-          for (auto& [attribute, n] : reads)
-            if (auto was = before.find(attribute); was != before.end()) n -= was->second;
+          for (const char* attribute : {"AXChildren", "AXPosition", "AXSize"})
+            reads[attribute] = rig.world().accessibilityReads[attribute] - before[attribute];
         },
         0.5);
     EXPECT_TRUE(isList);

@@ -390,6 +390,43 @@ TEST(SimAccessibility, ReadsTakeVirtualTimeAndFailWithoutAnswerOrTrust) {
   }
 }
 
+// Reads are counted under their exact name: names of one length never share a count,
+// and a name the machine does not know (near-misses included) has a count of its own.
+TEST(SimAccessibility, ReadsAreCountedUnderTheirExactName) {
+  const std::vector<std::string> names = {"AXRole",
+                                          "AXSubrole",
+                                          "AXTitle",
+                                          "AXDescription",
+                                          "AXPosition",
+                                          "AXSize",
+                                          "AXChildren",
+                                          "AXValue",
+                                          "AXURL",
+                                          "AXStatusLabel",
+                                          "AXFocusedWindow",
+                                          "AXMainWindow",
+                                          "AXWindows",
+                                          "AXFunctionRowTopLevelElements",
+                                          "AXHelp",
+                                          "AXRolf",
+                                          "AXSizes",
+                                          "axrole",
+                                          "AXTitlE",
+                                          "AXChildrem",
+                                          "AXWindowz",
+                                          "AXFunctionRowTopLevelElementz",
+                                          ""};
+  sim::AccessibilityReadCounts counts;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    for (std::size_t k = 0; k <= i; ++k)
+      counts.add(sim::AXAttributeNamed(names[i]), names[i]);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(counts[names[i]], i + 1) << "“" << names[i] << "”";
+  EXPECT_EQ(counts["AXNeverRead"], 0u);
+  EXPECT_EQ(sim::AXAttributeNamed("AXRolf"), sim::AXAttribute::Other);
+  EXPECT_EQ(sim::AXAttributeNamed("AXSize"), sim::AXAttribute::Size);
+}
+
 TEST(SimAccessibility, AListOfAHundredThousandItemsIsReadWithoutBuildingThem) {
   PlayerWorld p;
   p.onMain([&] {
@@ -514,9 +551,9 @@ TEST(SimAccessibility, ReadsAreCountedByAttributeAndUnansweredOnesAreNoted) {
     AXUIElementCopyAttributeValue(app, "AXFunctionRowTopLevelElements", &value);
   });
   const auto& reads = p.rig.machine().world().accessibilityReads;
-  EXPECT_EQ(reads.at("AXFunctionRowTopLevelElements"), 2u);
-  EXPECT_EQ(reads.at("AXPosition"), 2u);
-  EXPECT_EQ(reads.at("AXSize"), 1u);
+  EXPECT_EQ(reads["AXFunctionRowTopLevelElements"], 2u);
+  EXPECT_EQ(reads["AXPosition"], 2u);
+  EXPECT_EQ(reads["AXSize"], 1u);
   EXPECT_EQ(p.rig.machine().transcript().matching("did not answer").size(), 1u);
   EXPECT_TRUE(
       p.rig.machine().transcript().contains("Player did not answer accessibility within 0.30 s"));

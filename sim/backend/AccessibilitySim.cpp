@@ -95,7 +95,14 @@ sim::SimAppPtr Ask(const AXUIElementRef& e, AXError* error) {
     *error = kAXErrorCannotComplete;
     return nullptr;
   }
-  w.kernel.spend(sim::SecondsToNanos(answer));
+  // The same few answer times come back read after read: the last one is converted once.
+  static double lastAnswer = 0;
+  static sim::Nanos lastAnswerNanos = 0;
+  if (answer != lastAnswer) {
+    lastAnswer = answer;
+    lastAnswerNanos = sim::SecondsToNanos(answer);
+  }
+  w.kernel.spend(lastAnswerNanos);
   // The application may have quit meanwhile.
   if (app->terminated) {
     *error = kAXErrorInvalidUIElement;
@@ -158,7 +165,8 @@ CFTypeRef ChildrenOf(const AXUIElementRef& e) {
   return CFValue::array(std::move(values));
 }
 
-AXError ReadElement(const AXUIElementRef& e, std::string_view attr, CFTypeRef* value) {
+AXError ReadElement(const AXUIElementRef& e, sim::AXAttribute attr, CFTypeRef* value) {
+  using sim::AXAttribute;
   const Element& n = *e->node;
   bool item = e->item >= 0;
   auto text = [&](const std::string& s) {
@@ -166,47 +174,52 @@ AXError ReadElement(const AXUIElementRef& e, std::string_view attr, CFTypeRef* v
     *value = CFValue::string(s);
     return kAXErrorSuccess;
   };
-  if (attr == "AXRole") return text(item ? "AXButton" : sim::AXRoleOf(n.kind));
-  if (attr == "AXSubrole") return item ? kAXErrorNoValue : text(n.subrole);
-  if (attr == "AXTitle")
-    return text(item ? n.itemTitlePrefix + std::to_string(e->item + 1) : n.title);
-  if (attr == "AXDescription") return item ? kAXErrorNoValue : text(n.description);
-  if (attr == "AXPosition") {
-    *value = CFValue::point(LiveFrame(*e).origin);
-    return kAXErrorSuccess;
-  }
-  if (attr == "AXSize") {
-    *value = CFValue::size(LiveFrame(*e).size);
-    return kAXErrorSuccess;
-  }
-  if (attr == "AXChildren") {
-    if (item) {
-      *value = CFValue::array({});
+  switch (attr) {
+    case AXAttribute::Role:
+      *value = CFValue::string(item ? "AXButton" : sim::AXRoleOf(n.kind));
       return kAXErrorSuccess;
-    }
-    *value = ChildrenOf(e);
-    return kAXErrorSuccess;
-  }
-  if (attr == "AXValue" && !item) {
-    if (n.kind == ElementKind::DisclosureTriangle) {
-      *value = CFValue::boolean(n.value > 0.5);
+    case AXAttribute::Subrole:
+      return item ? kAXErrorNoValue : text(n.subrole);
+    case AXAttribute::Title:
+      if (item) {
+        *value = CFValue::string(n.itemTitlePrefix + std::to_string(e->item + 1));
+        return kAXErrorSuccess;
+      }
+      return text(n.title);
+    case AXAttribute::Description:
+      return item ? kAXErrorNoValue : text(n.description);
+    case AXAttribute::Position:
+      *value = CFValue::point(LiveFrame(*e).origin);
       return kAXErrorSuccess;
-    }
-    if (n.kind == ElementKind::Slider) {
-      *value = CFValue::number(n.value);
+    case AXAttribute::Size:
+      *value = CFValue::size(LiveFrame(*e).size);
       return kAXErrorSuccess;
-    }
-    return kAXErrorNoValue;
-  }
-  if (attr == "AXURL" && !item) {
-    if (n.url.empty()) return kAXErrorNoValue;
-    *value = CFValue::url(n.url);
-    return kAXErrorSuccess;
-  }
-  if (attr == "AXStatusLabel" && !item) {
-    if (!n.statusLabel) return kAXErrorNoValue;
-    *value = CFValue::string(*n.statusLabel);
-    return kAXErrorSuccess;
+    case AXAttribute::Children:
+      *value = item ? CFValue::array({}) : ChildrenOf(e);
+      return kAXErrorSuccess;
+    case AXAttribute::Value:
+      if (item) break;
+      if (n.kind == ElementKind::DisclosureTriangle) {
+        *value = CFValue::boolean(n.value > 0.5);
+        return kAXErrorSuccess;
+      }
+      if (n.kind == ElementKind::Slider) {
+        *value = CFValue::number(n.value);
+        return kAXErrorSuccess;
+      }
+      return kAXErrorNoValue;
+    case AXAttribute::URL:
+      if (item) break;
+      if (n.url.empty()) return kAXErrorNoValue;
+      *value = CFValue::url(n.url);
+      return kAXErrorSuccess;
+    case AXAttribute::StatusLabel:
+      if (item) break;
+      if (!n.statusLabel) return kAXErrorNoValue;
+      *value = CFValue::string(*n.statusLabel);
+      return kAXErrorSuccess;
+    default:
+      break;
   }
   return kAXErrorAttributeUnsupported;
 }
@@ -243,58 +256,62 @@ AXError AXUIElementSetMessagingTimeout(const AXUIElementRef& element, float seco
 
 AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::string& name,
                                       CFTypeRef* value) {
+  using sim::AXAttribute;
   if (!value) return kAXErrorIllegalArgument;
   *value = nullptr;
-  // Compared by length first: the attributes are asked for tens of thousands of times.
-  const std::string_view attribute = name;
+  // The name is looked at once: the attributes are asked for tens of thousands of times.
+  const AXAttribute attribute = sim::AXAttributeNamed(name);
   World& w = World::current();
-  ++w.accessibilityReads[name];
+  w.accessibilityReads.add(attribute, name);
   if (w.recordsAccessibilityReads && element)
     w.accessibilityReadLog.push_back({element->pid, element->node.get(), element->item, name});
   AXError error;
   auto app = Ask(element, &error);
   if (!app) return error;
   if (!element->node) {
-    if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
-      int index = attribute == "AXFocusedWindow" ? app->focusedWindow : app->mainWindow;
-      if (index < 0 || index >= static_cast<int>(app->windows.size())) return kAXErrorNoValue;
-      *value = CFValue::element(Child(element, app->windows[static_cast<std::size_t>(index)]));
-      return kAXErrorSuccess;
+    switch (attribute) {
+      case AXAttribute::FocusedWindow:
+      case AXAttribute::MainWindow: {
+        int index = attribute == AXAttribute::FocusedWindow ? app->focusedWindow : app->mainWindow;
+        if (index < 0 || index >= static_cast<int>(app->windows.size())) return kAXErrorNoValue;
+        *value = CFValue::element(Child(element, app->windows[static_cast<std::size_t>(index)]));
+        return kAXErrorSuccess;
+      }
+      case AXAttribute::Windows: {
+        std::vector<CFTypeRef> values;
+        for (const auto& window : app->windows)
+          values.push_back(CFValue::element(Child(element, window)));
+        *value = CFValue::array(std::move(values));
+        return kAXErrorSuccess;
+      }
+      case AXAttribute::FunctionRowTopLevelElements: {
+        std::vector<CFTypeRef> values;
+        for (const auto& t : TopLevelElements(*app))
+          values.push_back(CFValue::element(Child(element, t)));
+        *value = CFValue::array(std::move(values));
+        return kAXErrorSuccess;
+      }
+      case AXAttribute::Role:
+        *value = CFValue::string("AXApplication");
+        return kAXErrorSuccess;
+      case AXAttribute::Title:
+        *value = CFValue::string(app->name);
+        return kAXErrorSuccess;
+      case AXAttribute::Children: {
+        std::vector<CFTypeRef> values;
+        if (app->accessibilityChildren)
+          for (const auto& c : app->accessibilityChildren->children)
+            values.push_back(CFValue::element(Child(element, c)));
+        *value = CFValue::array(std::move(values));
+        return kAXErrorSuccess;
+      }
+      default:
+        return kAXErrorAttributeUnsupported;
     }
-    if (attribute == "AXWindows") {
-      std::vector<CFTypeRef> values;
-      for (const auto& window : app->windows)
-        values.push_back(CFValue::element(Child(element, window)));
-      *value = CFValue::array(std::move(values));
-      return kAXErrorSuccess;
-    }
-    if (attribute == "AXFunctionRowTopLevelElements") {
-      std::vector<CFTypeRef> values;
-      for (const auto& t : TopLevelElements(*app))
-        values.push_back(CFValue::element(Child(element, t)));
-      *value = CFValue::array(std::move(values));
-      return kAXErrorSuccess;
-    }
-    if (attribute == "AXRole") {
-      *value = CFValue::string("AXApplication");
-      return kAXErrorSuccess;
-    }
-    if (attribute == "AXTitle") {
-      *value = CFValue::string(app->name);
-      return kAXErrorSuccess;
-    }
-    if (attribute == "AXChildren") {
-      std::vector<CFTypeRef> values;
-      if (app->accessibilityChildren)
-        for (const auto& c : app->accessibilityChildren->children)
-          values.push_back(CFValue::element(Child(element, c)));
-      *value = CFValue::array(std::move(values));
-      return kAXErrorSuccess;
-    }
-    return kAXErrorAttributeUnsupported;
   }
   // The system Dock opens an item's menu a while after it was asked for.
-  if (attribute == "AXChildren" && app == w.dock.process) w.dock.childrenRead(*element->node);
+  if (attribute == AXAttribute::Children && app == w.dock.process)
+    w.dock.childrenRead(*element->node);
   return ReadElement(element, attribute, value);
 }
 

@@ -221,14 +221,18 @@ double Kernel::mediaSeconds() const {
 }
 
 void Kernel::push(std::vector<Item>& heap, Item item) {
-  std::lock_guard lock(queueMutex_);
+  // The queues have no lock: everything runs on the scheduler's system thread. Work
+  // handed in from any other thread would be a fault of the caller, so it stops here.
+  if (std::this_thread::get_id() != mainThread_) {
+    std::fprintf(stderr, "sim: work was scheduled from outside the simulated machine's thread\n");
+    std::abort();
+  }
   item.seq = seq_++;
   heap.push_back(std::move(item));
   std::push_heap(heap.begin(), heap.end(), Later{});
 }
 
 Kernel::Item Kernel::pop(std::vector<Item>& heap) {
-  std::lock_guard lock(queueMutex_);
   std::pop_heap(heap.begin(), heap.end(), Later{});
   Item item = std::move(heap.back());
   heap.pop_back();
@@ -341,7 +345,6 @@ bool Kernel::stepBackground(Nanos limit) {
 bool Kernel::resumesNext(Nanos target) {
   if (loop_.limit < 0 || target > loop_.limit || shuttingDown_) return false;
   if (loop_.withMain && stopped_) return false;
-  std::lock_guard lock(queueMutex_);
   // A resumption is queued after everything already due at its time.
   if (!background_.empty() && background_.front().time <= target) return false;
   if (loop_.withMain && !main_.empty() && main_.front().time <= target) return false;

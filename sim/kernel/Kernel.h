@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,7 +199,6 @@ class Kernel {
   std::uint64_t seq_ = 0;
   std::vector<Item> main_;
   std::vector<Item> background_;
-  std::mutex queueMutex_;
   bool stopped_ = false;
   bool shuttingDown_ = false;
   std::thread::id mainThread_;

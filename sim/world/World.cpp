@@ -212,6 +212,46 @@ std::unique_ptr<ProgramProcess> World::makeProgramProcess(
                                           programEnvironment);
 }
 
+AXAttribute AXAttributeNamed(std::string_view name) {
+  // Names of one length differ in their third letter.
+  auto is = [&](std::string_view known, AXAttribute a) {
+    return name == known ? a : AXAttribute::Other;
+  };
+  const char c = name.size() > 2 ? name[2] : 0;
+  switch (name.size()) {
+    case 5:
+      return is("AXURL", AXAttribute::URL);
+    case 6:
+      return c == 'R' ? is("AXRole", AXAttribute::Role) : is("AXSize", AXAttribute::Size);
+    case 7:
+      return c == 'T' ? is("AXTitle", AXAttribute::Title) : is("AXValue", AXAttribute::Value);
+    case 9:
+      return c == 'S' ? is("AXSubrole", AXAttribute::Subrole)
+                      : is("AXWindows", AXAttribute::Windows);
+    case 10:
+      return c == 'P' ? is("AXPosition", AXAttribute::Position)
+                      : is("AXChildren", AXAttribute::Children);
+    case 12:
+      return is("AXMainWindow", AXAttribute::MainWindow);
+    case 13:
+      return c == 'D' ? is("AXDescription", AXAttribute::Description)
+                      : is("AXStatusLabel", AXAttribute::StatusLabel);
+    case 15:
+      return is("AXFocusedWindow", AXAttribute::FocusedWindow);
+    case 29:
+      return is("AXFunctionRowTopLevelElements", AXAttribute::FunctionRowTopLevelElements);
+    default:
+      return AXAttribute::Other;
+  }
+}
+
+std::uint64_t AccessibilityReadCounts::operator[](std::string_view name) const {
+  const AXAttribute a = AXAttributeNamed(name);
+  if (a != AXAttribute::Other) return known_[static_cast<std::size_t>(a)];
+  auto found = others_.find(name);
+  return found == others_.end() ? 0 : found->second;
+}
+
 SimAppPtr World::appByPid(ProcessID pid) const {
   for (const auto& a : apps)
     if (a->pid == pid && !a->terminated) return a;

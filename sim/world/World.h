@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -441,6 +442,45 @@ struct InputMethod {
 // The platform's object for a simulated application (made once, answers live).
 std::shared_ptr<NSRunningApplication> RunningApplicationFor(const SimAppPtr& app);
 
+// The attributes the simulated machine answers through accessibility, known by number
+// so that a read costs no comparison of names after the first.
+enum class AXAttribute : std::uint8_t {
+  Role,
+  Subrole,
+  Title,
+  Description,
+  Position,
+  Size,
+  Children,
+  Value,
+  URL,
+  StatusLabel,
+  FocusedWindow,
+  MainWindow,
+  Windows,
+  FunctionRowTopLevelElements,
+  Other,  // any other name
+};
+AXAttribute AXAttributeNamed(std::string_view name);
+
+// The program's attribute reads counted by attribute name: the known attributes in
+// fixed slots (tens of thousands of reads a session), any other name in a map.
+class AccessibilityReadCounts {
+ public:
+  void add(AXAttribute attribute, std::string_view name) {
+    if (attribute == AXAttribute::Other)
+      ++others_[std::string(name)];
+    else
+      ++known_[static_cast<std::size_t>(attribute)];
+  }
+  // Reads of the attribute named `name` so far (0: none).
+  std::uint64_t operator[](std::string_view name) const;
+
+ private:
+  std::array<std::uint64_t, static_cast<std::size_t>(AXAttribute::Other)> known_{};
+  std::map<std::string, std::uint64_t, std::less<>> others_;
+};
+
 class World {
  public:
   World(Kernel& kernel, std::filesystem::path home);
@@ -465,7 +505,7 @@ class World {
   // Accessibility requests the program made (answered or not), and its attribute reads
   // by attribute name.
   std::uint64_t accessibilityRequests = 0;
-  std::unordered_map<std::string, std::uint64_t> accessibilityReads;
+  AccessibilityReadCounts accessibilityReads;
   // Each attribute read, while `recordsAccessibilityReads` is on: the element (its
   // application and node, an item of a list) and the attribute.
   struct AccessibilityRead {

@@ -22,6 +22,23 @@ constexpr double kEdgeTolerance = 4;
 constexpr double kHeightTolerance = 6;
 // Children are walked into down to this depth below a top-level element.
 constexpr unsigned kDeepestWalk = 4;
+
+// Attribute names read for every element a walk or a description visits, made once.
+const std::string kPositionAttribute = "AXPosition";
+const std::string kSizeAttribute = "AXSize";
+const std::string kRoleAttribute = "AXRole";
+const std::string kTitleAttribute = "AXTitle";
+const std::string kChildrenAttribute = "AXChildren";
+
+// Appends the text of a string attribute, "(null)" when it has none.
+void AppendStringAttribute(std::string& text, const AXUIElementRef& element,
+                           const std::string& attribute) {
+  CFTypeRef value = CopyAttribute(element, attribute);
+  if (value && CFGetTypeID(value) == CFStringGetTypeID())
+    text += value->text();
+  else
+    text += "(null)";
+}
 }  // namespace
 
 const std::set<std::string>& RoleScrolls::roles() {
@@ -32,14 +49,14 @@ const std::set<std::string>& RoleScrolls::roles() {
 
 CGRect FrameOf(const AXUIElementRef& element) {
   CGRect r;
-  if (auto p = CopyPointAttribute(element, "AXPosition")) r.origin = *p;
-  if (auto s = CopySizeAttribute(element, "AXSize")) r.size = *s;
+  if (auto p = CopyPointAttribute(element, kPositionAttribute)) r.origin = *p;
+  if (auto s = CopySizeAttribute(element, kSizeAttribute)) r.size = *s;
   return r;
 }
 
 bool HasRole(const AXUIElementRef& element, std::string* role, bool& isScroll) {
   isScroll = false;
-  auto r = CopyStringAttribute(element, "AXRole");
+  auto r = CopyStringAttribute(element, kRoleAttribute);
   if (!r) return false;
   if (role) *role = *r;
   isScroll = RoleScrolls::roles().count(*r) > 0;
@@ -69,7 +86,7 @@ long FirstWhere(const CFTypeRef& children, long lo, long n, Past past) {
 bool Walk(const AXUIElementRef& element, bool isList, const std::optional<CGRect>& listFrame,
           unsigned depth, std::vector<CGRect>& buttons, std::vector<CGRect>& lists, double barWidth,
           double barHeight) {
-  CFTypeRef children = CopyArrayAttribute(element, "AXChildren");
+  CFTypeRef children = CopyArrayAttribute(element, kChildrenAttribute);
   if (!children) return isList;
   const long n = CFArrayGetCount(children);
   long start = 0, end = n;
@@ -171,16 +188,16 @@ void AppendWhole(std::string& text, double v) {
 void DescribeElement(const AXUIElementRef& element, int depth, std::string& text) {
   if (!element) return;
   CGRect f = FrameOf(element);
-  text += CopyStringAttribute(element, "AXRole").value_or("(null)");
+  AppendStringAttribute(text, element, kRoleAttribute);
   text += ' ';
-  text += CopyStringAttribute(element, "AXTitle").value_or("(null)");
+  AppendStringAttribute(text, element, kTitleAttribute);
   text += ' ';
   AppendWhole(text, f.minX());
   text += ' ';
   AppendWhole(text, f.width());
   text += ';';
   if (depth > 3) return;
-  CFTypeRef children = CopyArrayAttribute(element, "AXChildren");
+  CFTypeRef children = CopyArrayAttribute(element, kChildrenAttribute);
   for (long i = 0; children && i < CFArrayGetCount(children); ++i)
     DescribeElement(ElementAt(children, i), depth + 1, text);
 }
