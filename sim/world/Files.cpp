@@ -273,8 +273,9 @@ void World::installBundle(const SimApp& app) {
       app.bundleID + "</string>\n  <key>CFBundleName</key>\n  <string>" + app.name +
       "</string>\n  <key>CFBundleExecutable</key>\n  <string>" +
       fs::path(app.executablePath).filename().string() + "</string>\n</dict>\n</plist>\n";
-  // A bundle that is not there yet holds none of its files: they are written without
-  // being read first.
+  // A bundle that is not there yet holds none of its files: it is made first (its
+  // parent is most often there), and they are written without being read first.
+  if (fresh) MakeFolders(bundle.string());
   WriteIfChanged(bundle / "Contents/Info.plist", plist, 0666, fresh, &written);
   if (StartsWithFolder(app.executablePath, app.bundlePath)) {
     fs::path exe = hostPath(app.executablePath);
