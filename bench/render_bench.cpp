@@ -100,7 +100,7 @@ BENCHMARK(BM_PngEncodeDecodeBarPicture)
 // A Dock icon's bitmap made ready to draw (as every picture with the Dock on the bar
 // does for each icon): an RGBA square, clear in its corners, opaque inside, with a
 // half-clear rim.
-void BM_IconBitmapToSurface(benchmark::State& state) {
+NSBitmapImageRep IconBitmap() {
   const int side = 128;
   NSBitmapImageRep icon(side, side, 4, true);
   for (int y = 0; y < side; ++y)
@@ -110,6 +110,11 @@ void BM_IconBitmapToSurface(benchmark::State& state) {
       p[0] = static_cast<std::uint8_t>(x * 2), p[1] = static_cast<std::uint8_t>(y * 2), p[2] = 90;
       p[3] = edge < 8 ? 0 : edge < 12 ? 128 : 255;
     }
+  return icon;
+}
+
+void BM_IconBitmapToSurface(benchmark::State& state) {
+  const NSBitmapImageRep icon = IconBitmap();
   for (auto _ : state) {
     cairo_surface_t* surface = sim::render::SurfaceFromBitmap(icon);
     benchmark::DoNotOptimize(surface);
@@ -120,5 +125,20 @@ BENCHMARK(BM_IconBitmapToSurface)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
+
+// The same icon drawn again at its own size, as picture after picture of the Dock does:
+// its bitmap is checked against the one made ready before, not converted again.
+void BM_IconDrawnAgain(benchmark::State& state) {
+  const NSBitmapImageRep icon = IconBitmap();
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 128, 128);
+  cairo_t* cr = cairo_create(target);
+  for (auto _ : state) {
+    sim::render::DrawBitmap(cr, icon, CGRect(0, 0, 128, 128));
+    benchmark::ClobberMemory();
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(target);
+}
+BENCHMARK(BM_IconDrawnAgain)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
 }  // namespace

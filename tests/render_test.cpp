@@ -1,9 +1,11 @@
 // The compositor and the image facilities: pictures of other applications' bars, of
 // the program's windows of views and layers, text, symbols, PNG and the film strip.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -1015,6 +1017,49 @@ TEST(RenderImages, ADrawingIsReusedOnlyForTheSamePixelsAndSize) {
   ASSERT_TRUE(play && pause);
   EXPECT_FALSE(same(*play->renderedBitmap(20, 20), *pause->renderedBitmap(20, 20)));
   EXPECT_TRUE(same(*play->renderedBitmap(20, 20), *play->renderedBitmap(20, 20)));
+}
+
+// A bitmap drawn again draws its pixels as they are now: changed in place, or another
+// bitmap's in the same storage, never those of an earlier drawing.
+TEST(RenderImages, ABitmapDrawnAgainDrawsItsPixelsAsTheyAreNow) {
+  auto drawn = [](const NSBitmapImageRep& b) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 1);
+    cairo_t* cr = cairo_create(s);
+    cairo_translate(cr, 0, 1);
+    cairo_scale(cr, 1, -1);
+    sim::render::DrawBitmap(cr, b, CGRect(0, 0, 2, 1));
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    std::uint32_t words[2];
+    std::memcpy(words, cairo_image_surface_get_data(s), sizeof words);
+    cairo_surface_destroy(s);
+    return std::vector<std::uint32_t>(words, words + 2);
+  };
+  NSBitmapImageRep bitmap(2, 1, 4, true);
+  const std::uint8_t red[] = {255, 0, 0, 255, 0, 0, 255, 128};  // red, then half-clear blue
+  std::memcpy(bitmap.bitmapData(), red, sizeof red);
+  EXPECT_EQ(drawn(bitmap), (std::vector<std::uint32_t>{0xFFFF0000u, 0x80000080u}));
+  EXPECT_EQ(drawn(bitmap), (std::vector<std::uint32_t>{0xFFFF0000u, 0x80000080u}));
+  bitmap.bitmapData()[1] = 255;  // changed in place: yellow
+  EXPECT_EQ(drawn(bitmap), (std::vector<std::uint32_t>{0xFFFFFF00u, 0x80000080u}));
+  bitmap = NSBitmapImageRep(2, 1, 4, true);  // all clear, maybe in the same storage
+  EXPECT_EQ(drawn(bitmap), (std::vector<std::uint32_t>{0u, 0u}));
+}
+
+// The trash's two images are drawn once and handed out as copies: a caller changing
+// its copy changes nobody else's.
+TEST(RenderImages, TrashImagesAreTheirOwnAndEachCallerGetsACopy) {
+  auto empty = NSImage::imageNamed("NSTrashEmpty"), full = NSImage::imageNamed("NSTrashFull");
+  ASSERT_TRUE(empty && full && empty->bitmap() && full->bitmap());
+  const NSBitmapImageRep kept = *empty->bitmap();
+  EXPECT_EQ(kept.byteCount(), full->bitmap()->byteCount());
+  EXPECT_NE(std::memcmp(kept.bitmapData(), full->bitmap()->bitmapData(), kept.byteCount()), 0);
+  std::memset(empty->bitmap()->bitmapData(), 0, kept.byteCount());
+  auto again = NSImage::imageNamed("NSTrashEmpty");
+  ASSERT_TRUE(again && again->bitmap());
+  EXPECT_NE(again->bitmap(), empty->bitmap());
+  EXPECT_EQ(again->size().width, empty->size().width);
+  EXPECT_EQ(std::memcmp(again->bitmap()->bitmapData(), kept.bitmapData(), kept.byteCount()), 0);
 }
 
 TEST(RenderPng, UnreadableBytesDecodeToNothing) {

@@ -3,8 +3,10 @@
 // and the log files it reads.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -78,6 +80,65 @@ TEST(SimHostFolders, AListingTellsFilesFoldersAndLinksApart) {
                       {"f.txt", K::File}, {"sub", K::Folder}, {"to-sub", K::Link}}));
   EXPECT_TRUE(sim::ListFolder(s.path / "f.txt").empty());
   EXPECT_TRUE(sim::ListFolder(s.path / "missing").empty());
+}
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A bundle is written with its folders, its Info.plist and its executable (its owner's
+// to run), left alone when it already holds the same (its date kept), rewritten when it
+// differs, and never written through when it is a link. Both in the machine's own
+// folders (dated as the machine's clock says) and in the home (dated as written).
+TEST(SimHostFolders, ABundleIsWrittenOnceWithItsFoldersAndRewrittenOnlyWhenItDiffers) {
+  Scratch s;
+  sim::Machine machine(sim::Machine::Options{1, s.path / "home", &NoProgram});
+  sim::World& world = machine.world();
+  for (const std::string base : {std::string("/Volumes/Deep/Er"), world.home.string() + "/Apps"}) {
+    SCOPED_TRACE(base);
+    sim::SimApp app;
+    app.name = "Notes";
+    app.bundleID = "local.notes";
+    app.bundlePath = base + "/Notes.app";
+    app.executablePath = app.bundlePath + "/Contents/MacOS/Notes";
+    world.installBundle(app);
+    const fs::path bundle = world.hostPath(app.bundlePath);
+    const fs::path plist = bundle / "Contents/Info.plist", exe = world.hostPath(app.executablePath);
+    EXPECT_NE(Contents(plist).find("<string>local.notes</string>"), std::string::npos);
+    EXPECT_NE(Contents(plist).find("<string>Notes</string>\n</dict>"), std::string::npos);
+    EXPECT_EQ(Contents(exe), "#!/bin/sh\n# Notes (simulated)\n");
+    EXPECT_NE(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(fs::status(plist).permissions() & fs::perms::owner_exec, fs::perms::none);
+
+    // The same bundle again: nothing written, so the dates set here stay.
+    const auto earlier = fs::last_write_time(plist) - std::chrono::hours(1);
+    fs::last_write_time(plist, earlier);
+    fs::last_write_time(bundle, earlier);
+    fs::permissions(exe, fs::perms::owner_exec, fs::perm_options::remove);
+    world.installBundle(app);
+    EXPECT_EQ(fs::last_write_time(plist), earlier);
+    EXPECT_EQ(fs::last_write_time(bundle), earlier);
+    EXPECT_NE(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::none);
+
+    // Another name: the files are rewritten, the bundle of the machine's folders dated now.
+    app.name = "Jottings";
+    world.installBundle(app);
+    EXPECT_NE(Contents(plist).find("<string>Jottings</string>"), std::string::npos);
+    EXPECT_EQ(Contents(exe), "#!/bin/sh\n# Jottings (simulated)\n");
+    EXPECT_NE(fs::last_write_time(plist), earlier);
+    EXPECT_EQ(fs::last_write_time(bundle) != earlier, base[1] == 'V');
+  }
+
+  // A bundle that is a link: nothing is written through it.
+  s.file("elsewhere/keep.txt");
+  world.makeLink("/Volumes/Linked.app", (s.path / "elsewhere").string());
+  sim::SimApp linked;
+  linked.name = "Linked";
+  linked.bundlePath = "/Volumes/Linked.app";
+  linked.executablePath = linked.bundlePath + "/Contents/MacOS/Linked";
+  world.installBundle(linked);
+  EXPECT_FALSE(fs::exists(s.path / "elsewhere/Contents"));
 }
 
 TEST(SimHostFolders, AMachineFindsItsHomesLinksWithoutFollowingThemAndReadsItsLogs) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace sim::render {
 
@@ -240,9 +241,80 @@ std::shared_ptr<NSBitmapImageRep> BitmapFromSurface(cairo_surface_t* s) {
   return rep;
 }
 
+namespace {
+
+// Bitmaps made ready to draw (premultiplied, in Cairo's layout): the Dock's icons are
+// drawn in picture after picture. An entry is found by the bitmap's storage and used
+// only while the layout and every byte are still those it was made from, so a bitmap
+// changed in place, or another one in the same storage, is made ready again.
+class ReadyBitmaps {
+ public:
+  ~ReadyBitmaps() { clear(); }
+
+  // The bitmap ready to draw, a reference of the caller's own; none when it cannot be.
+  cairo_surface_t* get(const NSBitmapImageRep& b) {
+    for (Entry& e : entries_) {
+      if (e.data != b.bitmapData()) continue;
+      if (sameAs(e, b)) return cairo_surface_reference(e.surface);
+      cairo_surface_t* s = SurfaceFromBitmap(b);
+      if (!s) return nullptr;
+      cairo_surface_destroy(e.surface);
+      e = made(b, s);
+      return s;
+    }
+    cairo_surface_t* s = SurfaceFromBitmap(b);
+    if (!s) return nullptr;
+    if (entries_.size() >= kKept) clear();
+    entries_.push_back(made(b, s));
+    return s;
+  }
+
+ private:
+  // Enough for every icon of a Dock and the images of the program's windows.
+  static constexpr std::size_t kKept = 64;
+
+  struct Entry {
+    const std::uint8_t* data;
+    int wide, high, samples, rowBytes;
+    bool alpha, alphaFirst;
+    std::vector<std::uint8_t> bytes;
+    cairo_surface_t* surface;
+  };
+
+  static bool sameAs(const Entry& e, const NSBitmapImageRep& b) {
+    return e.wide == b.pixelsWide() && e.high == b.pixelsHigh() &&
+           e.samples == b.samplesPerPixel() && e.rowBytes == b.bytesPerRow() &&
+           e.alpha == b.hasAlpha() && e.alphaFirst == b.alphaFirst() &&
+           e.bytes.size() == b.byteCount() &&
+           std::memcmp(e.bytes.data(), b.bitmapData(), e.bytes.size()) == 0;
+  }
+  // An entry for the bitmap made ready as `s`, holding its own reference to it.
+  static Entry made(const NSBitmapImageRep& b, cairo_surface_t* s) {
+    return Entry{b.bitmapData(),
+                 b.pixelsWide(),
+                 b.pixelsHigh(),
+                 b.samplesPerPixel(),
+                 b.bytesPerRow(),
+                 b.hasAlpha(),
+                 b.alphaFirst(),
+                 std::vector<std::uint8_t>(b.bitmapData(), b.bitmapData() + b.byteCount()),
+                 cairo_surface_reference(s)};
+  }
+  void clear() {
+    for (Entry& e : entries_)
+      cairo_surface_destroy(e.surface);
+    entries_.clear();
+  }
+
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
+
 void DrawBitmap(cairo_t* cr, const NSBitmapImageRep& bitmap, const CGRect& r) {
   if (r.isEmpty()) return;
-  cairo_surface_t* s = SurfaceFromBitmap(bitmap);
+  thread_local ReadyBitmaps ready;
+  cairo_surface_t* s = ready.get(bitmap);
   if (!s) return;
   cairo_save(cr);
   cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());

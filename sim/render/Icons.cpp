@@ -81,7 +81,12 @@ std::shared_ptr<NSImage> AppIcon(const std::string& name, const CGColor& color) 
 }
 
 std::shared_ptr<NSImage> TrashIcon(bool full) {
-  return IconImage([&](cairo_t* cr) {
+  // Each of the two is drawn once per process (the Dock shows the trash in every run and
+  // asks for it again whenever it fills or empties); each caller gets its own copy.
+  thread_local std::array<std::shared_ptr<const NSBitmapImageRep>, 2> drawn;
+  if (const auto& pixels = drawn[full ? 1 : 0])
+    return NSImage::withBitmap(std::make_shared<NSBitmapImageRep>(*pixels), kScale);
+  auto icon = IconImage([&](cairo_t* cr) {
     const CGColor metal = CGColor::white(0.78);
     // The bin, narrowing towards its foot, and its rim.
     cairo_move_to(cr, 14, 50);
@@ -101,6 +106,9 @@ std::shared_ptr<NSImage> TrashIcon(bool full) {
         FillRoundedRect(cr, paper, 4, CGColor::white(1));
     }
   });
+  if (icon->bitmap())
+    drawn[full ? 1 : 0] = std::make_shared<const NSBitmapImageRep>(*icon->bitmap());
+  return icon;
 }
 
 }  // namespace sim::render

@@ -10,8 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -60,19 +59,64 @@ fs::file_time_type FileTime(double referenceSeconds) {
   return std::chrono::file_clock::from_sys(system);
 }
 
-void WriteIfChanged(const fs::path& path, const std::string& text, bool* written) {
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::stringstream ss;
-      ss << in.rdbuf();
-      if (ss.str() == text) return;  // keep its modification date
+// Makes a folder and those that hold it, as std::filesystem::create_directories does,
+// with one mkdir for a folder whose parent is there (most are): the folders that hold it
+// are only looked at when that fails for want of one. Whether the folder is there now.
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty()) return false;
+  if (mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST) return true;
+  if (errno != ENOENT) return false;
+  const auto slash = folder.find_last_not_of('/', folder.rfind('/'));
+  if (slash == std::string::npos || !MakeFolders(folder.substr(0, slash + 1))) return false;
+  return mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+// The whole contents of the file open as `file`, or none when it cannot be read.
+std::optional<std::string> ReadOpenFile(int file) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(file, buffer, sizeof buffer);
+    if (n < 0) return std::nullopt;
+    if (n == 0) return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// Writes `text` to the file unless it already holds exactly that (so that its
+// modification date stays), making the folders that hold it. A file made here is given
+// `mode` (less the process's umask); one that was there keeps its own. `fresh` says
+// the file cannot be there yet (its bundle was not), so it is not read first. Whether
+// the file was there before, for the caller's permissions.
+bool WriteIfChanged(const fs::path& path, const std::string& text, mode_t mode, bool fresh,
+                    bool* written) {
+  bool existed = false;
+  if (!fresh) {
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file >= 0) {
+      existed = true;
+      const auto held = ReadOpenFile(file);
+      close(file);
+      if (held && *held == text) return true;  // keep its modification date
+    } else {
+      existed = errno != ENOENT;  // there, but not to be read
     }
   }
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
+  // A folder that cannot be made is reported as the standard library reports it.
+  if (!existed && !MakeFolders(path.parent_path().string()))
+    fs::create_directories(path.parent_path());
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (file >= 0) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = write(file, text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(file);
+  }
   *written = true;
+  return existed;
 }
 
 // The entries of the folder open as `folder`, read in large batches.
@@ -219,8 +263,9 @@ void World::installBundle(const SimApp& app) {
   if (app.bundlePath.empty() || app.bundlePath[0] != '/') return;
   const bool inHome = StartsWithFolder(app.bundlePath, home.string());
   fs::path bundle = hostPath(app.bundlePath);
-  std::error_code error;
-  if (fs::is_symlink(fs::symlink_status(bundle, error))) return;  // a link stays one
+  struct stat st;
+  const bool fresh = lstat(bundle.c_str(), &st) != 0 && errno == ENOENT;
+  if (!fresh && S_ISLNK(st.st_mode)) return;  // a link stays one
   bool written = false;
   std::string plist =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
@@ -228,14 +273,21 @@ void World::installBundle(const SimApp& app) {
       app.bundleID + "</string>\n  <key>CFBundleName</key>\n  <string>" + app.name +
       "</string>\n  <key>CFBundleExecutable</key>\n  <string>" +
       fs::path(app.executablePath).filename().string() + "</string>\n</dict>\n</plist>\n";
-  WriteIfChanged(bundle / "Contents/Info.plist", plist, &written);
+  // A bundle that is not there yet holds none of its files: it is made first (its
+  // parent is most often there), and they are written without being read first.
+  if (fresh) MakeFolders(bundle.string());
+  WriteIfChanged(bundle / "Contents/Info.plist", plist, 0666, fresh, &written);
   if (StartsWithFolder(app.executablePath, app.bundlePath)) {
     fs::path exe = hostPath(app.executablePath);
-    WriteIfChanged(exe, "#!/bin/sh\n# " + app.name + " (simulated)\n", &written);
-    fs::permissions(exe, fs::perms::owner_exec, fs::perm_options::add, error);
+    // The executable is its owner's to run: made so, or made so if it was there.
+    const bool existed = WriteIfChanged(exe, "#!/bin/sh\n# " + app.name + " (simulated)\n",
+                                        0666 | S_IXUSR, fresh, &written);
+    std::error_code error;
+    if (existed) fs::permissions(exe, fs::perms::owner_exec, fs::perm_options::add, error);
   }
   // Bundles of the machine's own folders are new with the machine: dated now, so a run
   // reads the same dates every time.
+  std::error_code error;
   if (!inHome && written) fs::last_write_time(bundle, FileTime(kernel.referenceSeconds()), error);
 }
 
