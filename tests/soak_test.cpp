@@ -1,10 +1,13 @@
 // The soak's sessions: the same seed makes the same world and script everywhere, every
 // session is one the simulator runs, every kind of action turns up, a session keeps
-// Mirelo's promises, and mirelo-sim replays one with its outputs, the same every time.
+// Mirelo's promises, mirelo-sim replays one with its outputs, the same every time, and
+// mirelo-soak runs every seed asked for exactly once.
 #include "check/Soak.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -126,6 +129,45 @@ SimRun Sim(const std::vector<std::string>& args) {
   r.out = out.str();
   r.err = err.str();
   return r;
+}
+
+// The command's output and exit status.
+struct SoakRun {
+  int status = -1;
+  std::string out;
+};
+
+SoakRun Soak(const std::string& arguments) {
+  SoakRun r;
+  FILE* pipe = popen((std::string(MIRELO_SOAK) + " " + arguments + " 2>&1").c_str(), "r");
+  if (!pipe) return r;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    r.out.append(buffer, n);
+  const int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// Workers take the seeds one at a time from the queue they share: with more workers
+// than some have seeds to run, every seed still runs once, none twice (the summary
+// counts the sessions reported), and a worker with nothing left ends.
+TEST(SoakCommand, EverySeedRunsExactlyOnceWhicheverWorkerTakesIt) {
+  struct Case {
+    const char* arguments;
+    const char* summary;
+  };
+  for (const Case& c : {
+           Case{"--seeds 5 --first 20 --jobs 3 --seconds 5", "5 sessions (seeds 20 to 24)"},
+           Case{"--seeds 1 --first 7 --jobs 2 --seconds 5", "1 sessions (seeds 7 to 7)"},
+           Case{"--seeds 4 --first 1 --jobs 1 --seconds 5", "4 sessions (seeds 1 to 4)"},
+       }) {
+    SCOPED_TRACE(c.arguments);
+    const SoakRun r = Soak(c.arguments);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("0 failed\n"), std::string::npos) << r.out;
+  }
 }
 
 TEST(SoakReplay, MireloSimReplaysASeedWithItsOutputsTheSameEveryTime) {
