@@ -258,6 +258,15 @@ SimAppPtr World::appByPid(ProcessID pid) const {
   return nullptr;
 }
 
+SimApp* World::liveAppWithPid(ProcessID pid) const {
+  // The first live match, as appByPid: a relaunched application appears in `apps` again.
+  for (const auto& a : apps) {
+    SimApp* p = a.get();
+    if (p->pid == pid && !p->terminated) return p;
+  }
+  return nullptr;
+}
+
 SimAppPtr World::appByBundleID(const std::string& id) const {
   for (const auto& a : apps)
     if (!a->terminated && a->bundleID == id) return a;
