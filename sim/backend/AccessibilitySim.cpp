@@ -63,8 +63,9 @@ CGRect LiveFrame(const AXUIElement& e) {
 }
 
 // The application behind a request, after the request's time has passed; none when
-// the request fails (its error in `error`).
-sim::SimAppPtr Ask(const AXUIElementRef& e, AXError* error) {
+// the request fails (its error in `error`). The world keeps every application it has
+// run, so the pointer stays good for as long as the request needs it.
+sim::SimApp* Ask(const AXUIElementRef& e, AXError* error) {
   World& w = World::current();
   *error = kAXErrorSuccess;
   ++w.accessibilityRequests;
@@ -76,7 +77,7 @@ sim::SimAppPtr Ask(const AXUIElementRef& e, AXError* error) {
     *error = kAXErrorAPIDisabled;
     return nullptr;
   }
-  auto app = w.appByPid(e->pid);
+  sim::SimApp* app = w.liveAppWithPid(e->pid);
   if (!app) {
     *error = kAXErrorInvalidUIElement;
     return nullptr;
@@ -109,6 +110,13 @@ sim::SimAppPtr Ask(const AXUIElementRef& e, AXError* error) {
     return nullptr;
   }
   return app;
+}
+
+// The world's handle on an application a request found.
+sim::SimAppPtr HandleOf(const World& w, const sim::SimApp* app) {
+  for (const auto& a : w.apps)
+    if (a.get() == app) return a;
+  return nullptr;
 }
 
 std::vector<ElementPtr> TopLevelElements(const sim::SimApp& app) {
@@ -266,7 +274,7 @@ AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::
   if (w.recordsAccessibilityReads && element)
     w.accessibilityReadLog.push_back({element->pid, element->node.get(), element->item, name});
   AXError error;
-  auto app = Ask(element, &error);
+  sim::SimApp* app = Ask(element, &error);
   if (!app) return error;
   if (!element->node) {
     switch (attribute) {
@@ -310,7 +318,7 @@ AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::
     }
   }
   // The system Dock opens an item's menu a while after it was asked for.
-  if (attribute == AXAttribute::Children && app == w.dock.process)
+  if (attribute == AXAttribute::Children && app == w.dock.process.get())
     w.dock.childrenRead(*element->node);
   return ReadElement(element, attribute, value);
 }
@@ -319,7 +327,7 @@ AXError AXUIElementCopyActionNames(const AXUIElementRef& element, CFTypeRef* nam
   if (!names) return kAXErrorIllegalArgument;
   *names = nullptr;
   AXError error;
-  auto app = Ask(element, &error);
+  sim::SimApp* app = Ask(element, &error);
   if (!app) return error;
   std::vector<CFTypeRef> values;
   if (element->node)
@@ -331,7 +339,7 @@ AXError AXUIElementCopyActionNames(const AXUIElementRef& element, CFTypeRef* nam
 
 AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::string& action) {
   AXError error;
-  auto app = Ask(element, &error);
+  sim::SimApp* app = Ask(element, &error);
   if (!app) return error;
   if (!element->node) return kAXErrorActionUnsupported;
   auto actions = ActionsOf(*element);
@@ -345,7 +353,7 @@ AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::strin
                                                : n.name;
   w.transcript.add(app->name + ": “" + title + "” " + (action == "AXPress" ? "pressed" : action) +
                    " through accessibility");
-  if (app == w.dock.process) {
+  if (app == w.dock.process.get()) {
     if (action == "AXPress") w.dock.press(n);
     if (action == "AXShowMenu") w.dock.showMenu(n);
     return kAXErrorSuccess;
@@ -356,13 +364,14 @@ AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::strin
     n.value = n.value > 0.5 ? 0 : 1;
     n.hasValue = true;
   }
-  w.elementFired(app, n);
+  const sim::SimAppPtr handle = HandleOf(w, app);
+  w.elementFired(handle, n);
   // A button of an application's tray item brings its bar up.
   for (const auto& tray : app->trayItems) {
     bool inTray = false;
     sim::ForEachElement(tray, [&](Element& x) { inTray = inTray || &x == &n; });
     if (inTray && app->modalBar) {
-      w.bar.presentAppBar(app);
+      w.bar.presentAppBar(handle);
       break;
     }
   }
@@ -372,7 +381,7 @@ AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::strin
 AXError AXUIElementSetAttributeValue(const AXUIElementRef& element, const std::string& attribute,
                                      const CFTypeRef& value) {
   AXError error;
-  auto app = Ask(element, &error);
+  sim::SimApp* app = Ask(element, &error);
   if (!app) return error;
   // Windows move and resize; nothing else of the machine is written this way.
   if (!element->node || element->node->kind != ElementKind::Window)

@@ -220,47 +220,59 @@ double Kernel::mediaSeconds() const {
   return kStartMediaSeconds + static_cast<double>(now_) / 1e9;
 }
 
-void Kernel::push(std::vector<Item>& heap, Item item) {
+void Kernel::push(std::vector<Key>& heap, Nanos time, Item item) {
   // The queues have no lock: everything runs on the scheduler's system thread. Work
   // handed in from any other thread would be a fault of the caller, so it stops here.
   if (std::this_thread::get_id() != mainThread_) {
     std::fprintf(stderr, "sim: work was scheduled from outside the simulated machine's thread\n");
     std::abort();
   }
-  item.seq = seq_++;
-  heap.push_back(std::move(item));
+  std::uint32_t slot;
+  if (freeSlots_.empty()) {
+    slot = static_cast<std::uint32_t>(pool_.size());
+    pool_.push_back(std::move(item));
+  } else {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+    pool_[slot] = std::move(item);
+  }
+  heap.push_back(Key{time, seq_++, slot});
   std::push_heap(heap.begin(), heap.end(), Later{});
 }
 
-Kernel::Item Kernel::pop(std::vector<Item>& heap) {
+Kernel::Item Kernel::pop(std::vector<Key>& heap, Nanos* time) {
   std::pop_heap(heap.begin(), heap.end(), Later{});
-  Item item = std::move(heap.back());
+  const Key key = heap.back();
   heap.pop_back();
+  // The item leaves the pool before it runs: what it schedules may grow the pool.
+  Item item = std::move(pool_[key.slot]);
+  freeSlots_.push_back(key.slot);
+  *time = key.time;
   return item;
 }
 
 void Kernel::atMain(Nanos when, std::function<void()> block,
                     std::shared_ptr<std::atomic<bool>> cancelled) {
-  Item item(std::max(when, now_), std::move(block));
+  Item item(std::move(block));
   item.cancelled = std::move(cancelled);
   if (running_) item.fromJob = running_->jobNumber;
-  push(main_, std::move(item));
+  push(main_, std::max(when, now_), std::move(item));
 }
 
 void Kernel::startJob(std::function<void()> job) {
-  Item item(now_, std::move(job));
+  Item item(std::move(job));
   item.job = true;
   item.number = ++jobsStarted_;
   if (onJobStarted) onJobStarted(item.number);
-  push(background_, std::move(item));
+  push(background_, now_, std::move(item));
 }
 
 void Kernel::atWorld(Nanos when, std::function<void()> change) {
-  push(background_, Item(std::max(when, now_), std::move(change)));
+  push(background_, std::max(when, now_), Item(std::move(change)));
 }
 
-void Kernel::runItem(Item& item) {
-  now_ = std::max(now_, item.time);
+void Kernel::runItem(Item& item, Nanos time) {
+  now_ = std::max(now_, time);
   ++itemsRun_;
   if (item.cancelled && item.cancelled->load()) return;
   if (item.job || item.resume) {
@@ -337,8 +349,9 @@ void Kernel::parkCurrentWorker() {
 
 bool Kernel::stepBackground(Nanos limit) {
   if (background_.empty() || background_.front().time > limit) return false;
-  Item item = pop(background_);
-  runItem(item);
+  Nanos time;
+  Item item = pop(background_, &time);
+  runItem(item, time);
   return true;
 }
 
@@ -359,9 +372,9 @@ void Kernel::spend(Nanos cost) {
   if (cost < 0) cost = 0;
   if (running_) {
     if (resumesNext(now_ + cost)) return;
-    Item item(now_ + cost, nullptr);
+    Item item;
     item.resume = running_;
-    push(background_, std::move(item));
+    push(background_, now_ + cost, std::move(item));
     parkCurrentWorker();
     return;
   }
@@ -393,9 +406,9 @@ void Kernel::fire(const std::shared_ptr<Signal>& signal) {
   if (signal->fired_) return;
   signal->fired_ = true;
   for (Worker* w : signal->waiters_) {
-    Item item(now_, nullptr);
+    Item item;
     item.resume = w;
-    push(background_, std::move(item));
+    push(background_, now_, std::move(item));
   }
   signal->waiters_.clear();
 }
@@ -411,12 +424,13 @@ void Kernel::runUntil(Nanos until) {
     bool haveBackground = !background_.empty() && background_.front().time <= until;
     if (!haveMain && !haveBackground) break;
     bool takeMain = haveMain && (!haveBackground || !Later{}(main_.front(), background_.front()));
-    Item item = pop(takeMain ? main_ : background_);
+    Nanos time;
+    Item item = pop(takeMain ? main_ : background_, &time);
     if (takeMain) {
       mainItemFromJob_ = item.fromJob;
       if (beforeMainItem) beforeMainItem();
     }
-    runItem(item);
+    runItem(item, time);
     if (takeMain && afterMainItem) afterMainItem();
   }
   if (!stopped_) now_ = std::max(now_, until);
@@ -452,6 +466,8 @@ void Kernel::shutdown() {
   idleWorkers_.clear();
   main_.clear();
   background_.clear();
+  pool_.clear();
+  freeSlots_.clear();
 }
 
 }  // namespace sim

@@ -145,10 +145,11 @@ class Kernel {
   std::size_t workerThreads() const { return workers_.size(); }
 
  private:
+  // What a pending item does. Items wait in a pool; the heaps order small keys that
+  // name them, so reordering a heap never moves a block.
   struct Item {
-    Item(Nanos t, std::function<void()> b) : time(t), block(std::move(b)) {}
-    Nanos time;
-    std::uint64_t seq = 0;
+    Item() = default;
+    explicit Item(std::function<void()> b) : block(std::move(b)) {}
     std::function<void()> block;  // main block, world change or job body
     Worker* resume = nullptr;     // a parked job to resume
     bool job = false;             // `block` runs on a worker
@@ -156,15 +157,23 @@ class Kernel {
     std::uint64_t fromJob = 0;    // a main item: the job that scheduled it
     std::shared_ptr<std::atomic<bool>> cancelled;
   };
+  // An item's place in the order of execution: its time, then the order it was
+  // scheduled in; `slot` is where it waits in the pool.
+  struct Key {
+    Nanos time;
+    std::uint64_t seq;
+    std::uint32_t slot;
+  };
   struct Later {
-    bool operator()(const Item& a, const Item& b) const {
+    bool operator()(const Key& a, const Key& b) const {
       return a.time != b.time ? a.time > b.time : a.seq > b.seq;
     }
   };
 
-  void push(std::vector<Item>& heap, Item item);
-  Item pop(std::vector<Item>& heap);
-  void runItem(Item& item);
+  void push(std::vector<Key>& heap, Nanos time, Item item);
+  // Takes the earliest item out of `heap`, with its time.
+  Item pop(std::vector<Key>& heap, Nanos* time);
+  void runItem(Item& item, Nanos time);
   void runOnWorker(Item& item);
   bool stepBackground(Nanos limit);
   void parkCurrentWorker();
@@ -197,8 +206,10 @@ class Kernel {
   RunningLoop loop_;
   Nanos now_ = 0;
   std::uint64_t seq_ = 0;
-  std::vector<Item> main_;
-  std::vector<Item> background_;
+  std::vector<Key> main_;
+  std::vector<Key> background_;
+  std::vector<Item> pool_;
+  std::vector<std::uint32_t> freeSlots_;
   bool stopped_ = false;
   bool shuttingDown_ = false;
   std::thread::id mainThread_;

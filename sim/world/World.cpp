@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include "platform/Dispatch.h"
@@ -212,11 +213,18 @@ std::unique_ptr<ProgramProcess> World::makeProgramProcess(
                                           programEnvironment);
 }
 
+namespace {
+// `name`, already known to be as long as `known`, is `known`: a comparison of a fixed
+// length, which the compiler does in a few loads instead of a library call.
+template <std::size_t N>
+AXAttribute NameIs(std::string_view name, const char (&known)[N], AXAttribute a) {
+  return std::memcmp(name.data(), known, N - 1) == 0 ? a : AXAttribute::Other;
+}
+}  // namespace
+
 AXAttribute AXAttributeNamed(std::string_view name) {
-  // Names of one length differ in their third letter.
-  auto is = [&](std::string_view known, AXAttribute a) {
-    return name == known ? a : AXAttribute::Other;
-  };
+  // Names of one length differ in their third letter; the switch checks the length.
+  auto is = [&](const auto& known, AXAttribute a) { return NameIs(name, known, a); };
   const char c = name.size() > 2 ? name[2] : 0;
   switch (name.size()) {
     case 5:
@@ -255,6 +263,15 @@ std::uint64_t AccessibilityReadCounts::operator[](std::string_view name) const {
 SimAppPtr World::appByPid(ProcessID pid) const {
   for (const auto& a : apps)
     if (a->pid == pid && !a->terminated) return a;
+  return nullptr;
+}
+
+SimApp* World::liveAppWithPid(ProcessID pid) const {
+  // The first live match, as appByPid: a relaunched application appears in `apps` again.
+  for (const auto& a : apps) {
+    SimApp* p = a.get();
+    if (p->pid == pid && !p->terminated) return p;
+  }
   return nullptr;
 }
 

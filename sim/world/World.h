@@ -543,6 +543,9 @@ class World {
   // Applications that can be opened by location but are not running.
   std::map<std::string, SimApp> installedApps;
   SimAppPtr appByPid(ProcessID pid) const;
+  // The same application without a counted handle (apps are never removed from `apps`,
+  // so it lives as long as the world): for requests asked tens of thousands of times.
+  SimApp* liveAppWithPid(ProcessID pid) const;
   SimAppPtr appByBundleID(const std::string& id) const;
   SimAppPtr appByName(const std::string& name) const;
   // Launches an application (it becomes frontmost unless it is a background one).
