@@ -22,8 +22,8 @@ std::filesystem::path FreshHome() {
   static std::atomic<int> counter{0};
   auto base = std::filesystem::temp_directory_path() /
               ("mirelo-home-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(base);
-  std::filesystem::create_directories(base);
+  RemoveTree(base);
+  if (!MakeFolders(base.string())) std::filesystem::create_directories(base);
   return base;
 }
 }  // namespace

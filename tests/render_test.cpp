@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1044,6 +1045,52 @@ TEST(RenderImages, ABitmapDrawnAgainDrawsItsPixelsAsTheyAreNow) {
   EXPECT_EQ(drawn(bitmap), (std::vector<std::uint32_t>{0xFFFFFF00u, 0x80000080u}));
   bitmap = NSBitmapImageRep(2, 1, 4, true);  // all clear, maybe in the same storage
   EXPECT_EQ(drawn(bitmap), (std::vector<std::uint32_t>{0u, 0u}));
+}
+
+// A bitmap starts clear, even in storage an earlier one filled; a copy has the same
+// pixels, and a change to either, through a pointer taken before or after the copy,
+// never shows in the other. A picture the capture tool wrote and a reader changed is
+// read back as it was written.
+TEST(RenderImages, CopiesOfABitmapKeepTheirOwnPixels) {
+  auto filled = std::make_unique<NSBitmapImageRep>(64, 64, 4, true);
+  std::memset(filled->bitmapData(), 0xab, filled->byteCount());
+  filled.reset();
+  NSBitmapImageRep fresh(64, 64, 4, true);
+  EXPECT_TRUE(std::all_of(fresh.bitmapData(), fresh.bitmapData() + fresh.byteCount(),
+                          [](std::uint8_t b) { return b == 0; }));
+
+  NSBitmapImageRep a(2, 1, 4, true);
+  std::uint8_t* pointer = a.bitmapData();
+  pointer[0] = 1;
+  const NSBitmapImageRep b = a;  // taken after a pointer to change `a` was handed out
+  pointer[0] = 2;
+  EXPECT_EQ(b.bitmapData()[0], 1);
+  NSBitmapImageRep c = b;
+  NSBitmapImageRep d = c;
+  c.bitmapData()[0] = 3;
+  d.bitmapData()[1] = 4;
+  EXPECT_EQ(b.bitmapData()[0], 1);
+  EXPECT_EQ(b.bitmapData()[1], 0);
+  EXPECT_EQ(c.bitmapData()[1], 0);
+  EXPECT_EQ(d.bitmapData()[0], 1);
+  NSBitmapImageRep e(1, 1, 3, false);
+  e = d;
+  d.bitmapData()[2] = 5;
+  EXPECT_EQ(e.byteCount(), 8u);
+  EXPECT_EQ(e.bitmapData()[2], 0);
+
+  auto picture = Gradient(37, 11, 4, true, false);
+  const NSBitmapImageRep written = *picture;
+  auto png = sim::render::CapturePng(*picture);
+  ASSERT_TRUE(png);
+  for (int read = 0; read < 2; ++read) {
+    SCOPED_TRACE(read);
+    auto back = NSBitmapImageRep::imageRepWithData(*png);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->byteCount(), written.byteCount());
+    EXPECT_EQ(0, std::memcmp(back->bitmapData(), written.bitmapData(), written.byteCount()));
+    std::memset(back->bitmapData(), 0, back->byteCount());  // the reader's own
+  }
 }
 
 // The trash's two images are drawn once and handed out as copies: a caller changing

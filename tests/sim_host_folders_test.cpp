@@ -67,6 +67,34 @@ TEST(SimHostFolders, RemovingATreeTakesAllInItAndNothingItsLinksName) {
   EXPECT_TRUE(fs::is_directory(s.path / "outside"));
 }
 
+// What was noted as made is removed by name, and what else is there is still found: a
+// file added to a made folder, a made folder now a link (what it names is kept), a made
+// file now a folder with files in it.
+TEST(SimHostFolders, RemovingATreeOfMadeThingsTakesWhatElseIsThereButNoLinksTarget) {
+  Scratch s;
+  const std::string tree = (s.path / "tree").string();
+  s.file("outside/kept.txt");
+  ASSERT_TRUE(sim::MakeFolders(tree + "/A.app/Contents/MacOS"));
+  ASSERT_TRUE(sim::MakeFolders(tree + "/B.app/Contents"));
+  ASSERT_TRUE(sim::MakeFolders(tree + "/empty"));
+  s.file("tree/A.app/Contents/Info.plist");
+  sim::NoteMadeFile(tree + "/A.app/Contents/Info.plist");
+  s.file("tree/A.app/Contents/MacOS/added");  // not noted
+  fs::remove_all(s.path / "tree/B.app/Contents");
+  fs::create_directory_symlink(s.path / "outside", s.path / "tree/B.app/Contents");
+  sim::NoteMadeFile(tree + "/B.app/Contents/kept.txt");  // through the link: outside
+  sim::NoteMadeFile(tree + "/file");
+  s.file("tree/file/inner.txt");
+  sim::RemoveTree(s.path / "tree");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(s.path / "tree")));
+  EXPECT_TRUE(fs::exists(s.path / "outside/kept.txt"));
+
+  // Notes of a removed tree are forgotten: made again, it is removed again.
+  ASSERT_TRUE(sim::MakeFolders(tree + "/again"));
+  sim::RemoveTree(s.path / "tree");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(s.path / "tree")));
+}
+
 TEST(SimHostFolders, AListingTellsFilesFoldersAndLinksApart) {
   Scratch s;
   s.file("f.txt");

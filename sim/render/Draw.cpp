@@ -9,6 +9,15 @@
 #include <utility>
 #include <vector>
 
+// Bitmaps whose every byte the simulator writes as it makes them, so their storage is
+// not cleared first.
+struct NSBitmapImageRepFilledWhole {
+  static std::shared_ptr<NSBitmapImageRep> make(int w, int h, int samples, bool alpha) {
+    return std::shared_ptr<NSBitmapImageRep>(
+        new NSBitmapImageRep(NSBitmapImageRep::Uncleared{}, w, h, samples, alpha, false));
+  }
+};
+
 namespace sim::render {
 
 int ToByte(double v) {
@@ -217,8 +226,9 @@ std::shared_ptr<NSBitmapImageRep> BitmapFromSurface(cairo_surface_t* s) {
   int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
   int stride = cairo_image_surface_get_stride(s);
   const unsigned char* src = cairo_image_surface_get_data(s);
-  auto rep = std::make_shared<NSBitmapImageRep>(w, h, 4, true);
-  if (!src) return rep;
+  if (!src) return std::make_shared<NSBitmapImageRep>(w, h, 4, true);
+  // Every byte is written below.
+  auto rep = NSBitmapImageRepFilledWhole::make(w, h, 4, true);
   std::uint8_t* dst = rep->bitmapData();
   for (int y = 0; y < h; ++y) {
     auto* in =

@@ -238,7 +238,9 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithData(
     return std::make_shared<NSBitmapImageRep>(*last.picture);
   std::shared_ptr<NSBitmapImageRep> plain;
   if (ReadPlainPng(png.data(), png.size(), [&](int width, int height, bool alpha, int* rowBytes) {
-        plain = std::make_shared<NSBitmapImageRep>(width, height, alpha ? 4 : 3, alpha);
+        // Every row is read into it, or it is not used.
+        plain = std::shared_ptr<NSBitmapImageRep>(
+            new NSBitmapImageRep(Uncleared{}, width, height, alpha ? 4 : 3, alpha, false));
         *rowBytes = plain->bytesPerRow();
         return plain->bitmapData();
       }))
@@ -254,8 +256,10 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithData(
     return nullptr;
   }
   image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  auto rep = std::make_shared<NSBitmapImageRep>(static_cast<int>(image.width),
-                                                static_cast<int>(image.height), spp, alpha);
+  // Every row is read into it, or it is not used.
+  auto rep = std::shared_ptr<NSBitmapImageRep>(
+      new NSBitmapImageRep(Uncleared{}, static_cast<int>(image.width),
+                           static_cast<int>(image.height), spp, alpha, false));
   if (!png_image_finish_read(&image, nullptr, rep->bitmapData(), rep->bytesPerRow(), nullptr)) {
     png_image_free(&image);
     return nullptr;

@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -59,18 +62,6 @@ fs::file_time_type FileTime(double referenceSeconds) {
   return std::chrono::file_clock::from_sys(system);
 }
 
-// Makes a folder and those that hold it, as std::filesystem::create_directories does,
-// with one mkdir for a folder whose parent is there (most are): the folders that hold it
-// are only looked at when that fails for want of one. Whether the folder is there now.
-bool MakeFolders(const std::string& folder) {
-  if (folder.empty()) return false;
-  if (mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST) return true;
-  if (errno != ENOENT) return false;
-  const auto slash = folder.find_last_not_of('/', folder.rfind('/'));
-  if (slash == std::string::npos || !MakeFolders(folder.substr(0, slash + 1))) return false;
-  return mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
-}
-
 // The whole contents of the file open as `file`, or none when it cannot be read.
 std::optional<std::string> ReadOpenFile(int file) {
   std::string text;
@@ -107,6 +98,7 @@ bool WriteIfChanged(const fs::path& path, const std::string& text, mode_t mode, 
     fs::create_directories(path.parent_path());
   const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (file >= 0) {
+    if (!existed) NoteMadeFile(path.string());
     std::size_t done = 0;
     while (done < text.size()) {
       const ssize_t n = write(file, text.data() + done, text.size() - done);
@@ -174,13 +166,140 @@ std::vector<FolderEntry> ListFolder(const fs::path& folder) {
   return entries;
 }
 
+namespace {
+
+// Files and folders noted as made, by path: sorted, so that what lies in a folder follows
+// it.
+struct MadeNotes {
+  std::mutex mutex;
+  std::set<std::string> files, folders;
+};
+
+MadeNotes& TheMadeNotes() {
+  static MadeNotes notes;
+  return notes;
+}
+
+// What was noted as made in a folder, by name, each folder with what was made in it.
+struct MadeIn {
+  std::map<std::string, MadeIn> folders;
+  std::vector<std::string> files;
+};
+
+// Takes the notes of what lies in `folder` (without it) out of `notes`, into `made`.
+// Whether there were any.
+bool TakeNotes(std::set<std::string>& notes, const std::string& folder, bool folders,
+               MadeIn& made) {
+  const std::string prefix = folder + "/";
+  auto it = notes.lower_bound(prefix);
+  bool any = false;
+  while (it != notes.end() && it->compare(0, prefix.size(), prefix) == 0) {
+    std::vector<std::string> parts = Components(it->substr(prefix.size()));
+    MadeIn* in = &made;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+      in = &in->folders[parts[i]];
+    if (!parts.empty()) {
+      if (folders)
+        in->folders[parts.back()];
+      else
+        in->files.push_back(parts.back());
+      any = true;
+    }
+    it = notes.erase(it);
+  }
+  return any;
+}
+
+// Removes the folder `name` in the folder open as `parent`, what was made in it by name
+// first; what else it holds is listed and removed. A link or a file where the folder
+// was made is removed, never followed.
+void RemoveMade(int parent, const std::string& name, const MadeIn& made) {
+  // A folder with nothing made in it is most often empty: removed without being opened.
+  if (made.folders.empty() && made.files.empty()) {
+    if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return;
+    if (errno == ENOTDIR) {
+      unlinkat(parent, name.c_str(), 0);
+      return;
+    }
+  }
+  const int folder = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) {
+    if (errno == ENOTDIR || errno == ELOOP) unlinkat(parent, name.c_str(), 0);
+    return;
+  }
+  for (const auto& [inner, innerMade] : made.folders)
+    RemoveMade(folder, inner, innerMade);
+  for (const auto& file : made.files)
+    unlinkat(folder, file.c_str(), 0);
+  if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0) {
+    close(folder);
+    return;
+  }
+  RemoveContents(folder);  // what else it holds
+  unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+}  // namespace
+
+void NoteMadeFile(const std::string& path) {
+  MadeNotes& notes = TheMadeNotes();
+  std::lock_guard lock(notes.mutex);
+  notes.files.insert(path);
+}
+
+void NoteMadeFolder(const std::string& path) {
+  MadeNotes& notes = TheMadeNotes();
+  std::lock_guard lock(notes.mutex);
+  notes.folders.insert(path);
+}
+
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty()) return false;
+  if (mkdir(folder.c_str(), 0777) == 0) {
+    NoteMadeFolder(folder);
+    return true;
+  }
+  if (errno == EEXIST) return true;
+  if (errno != ENOENT) return false;
+  const auto slash = folder.find_last_not_of('/', folder.rfind('/'));
+  if (slash == std::string::npos || !MakeFolders(folder.substr(0, slash + 1))) return false;
+  if (mkdir(folder.c_str(), 0777) == 0) {
+    NoteMadeFolder(folder);
+    return true;
+  }
+  return errno == EEXIST;
+}
+
 void RemoveTree(const fs::path& path) {
   if (path.empty()) return;
+  MadeIn made;
+  bool any = false;
+  {
+    std::string top = path.string();
+    while (top.size() > 1 && top.back() == '/')
+      top.pop_back();
+    MadeNotes& notes = TheMadeNotes();
+    std::lock_guard lock(notes.mutex);
+    any = TakeNotes(notes.folders, top, true, made);
+    any = TakeNotes(notes.files, top, false, made) || any;
+    notes.folders.erase(top);
+    notes.files.erase(top);
+  }
   const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder < 0) {
     // Not a folder (a file, a link, or nothing there).
     if (errno != ENOENT) unlink(path.c_str());
     return;
+  }
+  if (any) {
+    for (const auto& [inner, innerMade] : made.folders)
+      RemoveMade(folder, inner, innerMade);
+    for (const auto& file : made.files)
+      unlinkat(folder, file.c_str(), 0);
+    if (rmdir(path.c_str()) == 0) {
+      close(folder);
+      return;
+    }
   }
   RemoveContents(folder);
   rmdir(path.c_str());

@@ -1,5 +1,6 @@
 #include "world/World.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,6 +126,9 @@ World::World(Kernel& k, std::filesystem::path homeFolder)
     std::abort();
   }
   gWorld = this;
+  // A home made here holds only the folders made below: it has no links to look for.
+  const bool freshHome = ::mkdir(home.c_str(), 0777) == 0;
+  if (freshHome) NoteMadeFolder(home.string());
   ensureHome();
   // The program sees the home under the one path that names it without links.
   home = std::filesystem::canonical(home);
@@ -133,12 +137,14 @@ World::World(Kernel& k, std::filesystem::path homeFolder)
     root = std::filesystem::temp_directory_path() /
            ("mirelo-machine-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     RemoveTree(root);
-    std::filesystem::create_directories(root / "Applications");
-    std::filesystem::create_directories(root / "System/Library/CoreServices");
+    if (!MakeFolders(root.string())) std::filesystem::create_directories(root);
     root = std::filesystem::canonical(root);
+    // Made with one mkdir each, noted so that removing the root need not list them.
+    for (const char* sub : {"Applications", "System/Library/CoreServices"})
+      if (!MakeFolders((root / sub).string())) std::filesystem::create_directories(root / sub);
     ownsRoot_ = true;
   }
-  findLinksInHome();
+  if (!freshHome) findLinksInHome();
   // The user last typed ten minutes before the run starts.
   input.lastKeyDown = input.lastFlagsChanged = kernel.referenceSeconds() - 600;
   screens.push_back(Screen{CGRect(0, 0, 1440, 900), 1, true, CGSize{286, 179}, {}});
@@ -150,7 +156,8 @@ World::World(Kernel& k, std::filesystem::path homeFolder)
   programApp->bundlePath = (home / "Applications/Mirelo.app").string();
   programApp->executablePath = programApp->bundlePath + "/Contents/MacOS/Mirelo";
   programApp->policy = NSApplicationActivationPolicy::Accessory;
-  std::filesystem::create_directories(programApp->bundlePath + "/Contents/MacOS");
+  if (!MakeFolders(programApp->bundlePath + "/Contents/MacOS"))
+    std::filesystem::create_directories(programApp->bundlePath + "/Contents/MacOS");
   apps.push_back(programApp);
 
   controlStrip = std::make_shared<SimApp>();
@@ -196,8 +203,9 @@ bool World::exists() {
 }
 
 void World::ensureHome() {
+  // A folder that cannot be made is reported as the standard library reports it.
   for (const char* sub : {"Library/Logs", "Library/Preferences", "tmp", "Applications", ".Trash"})
-    std::filesystem::create_directories(home / sub);
+    if (!MakeFolders((home / sub).string())) std::filesystem::create_directories(home / sub);
 }
 
 std::filesystem::path World::defaultsPath() const {

@@ -25,6 +25,11 @@ class NSBitmapImageRep {
  public:
   NSBitmapImageRep(int pixelsWide, int pixelsHigh, int samplesPerPixel, bool hasAlpha,
                    bool alphaFirst = false);
+  // A copy has the same pixels; changing either's pixels leaves the other's as they were.
+  NSBitmapImageRep(const NSBitmapImageRep& other);
+  NSBitmapImageRep& operator=(const NSBitmapImageRep& other);
+  NSBitmapImageRep(NSBitmapImageRep&& other) noexcept;
+  NSBitmapImageRep& operator=(NSBitmapImageRep&& other) noexcept;
 
   int pixelsWide() const { return pixelsWide_; }
   int pixelsHigh() const { return pixelsHigh_; }
@@ -33,9 +38,10 @@ class NSBitmapImageRep {
   int bytesPerRow() const { return bytesPerRow_; }
   bool hasAlpha() const { return hasAlpha_; }
   bool alphaFirst() const { return alphaFirst_; }
-  const std::uint8_t* bitmapData() const { return data_.data(); }
-  std::uint8_t* bitmapData() { return data_.data(); }
-  std::size_t byteCount() const { return data_.size(); }
+  const std::uint8_t* bitmapData() const { return data_.get(); }
+  // The pixels to change: from here on they are this bitmap's alone.
+  std::uint8_t* bitmapData();
+  std::size_t byteCount() const { return byteCount_; }
 
   // The colour at a pixel (x from the left, y from the top), samples divided by 255.
   CGColor colorAt(int x, int y) const;
@@ -47,9 +53,22 @@ class NSBitmapImageRep {
   std::optional<std::vector<std::uint8_t>> pngRepresentation() const;
 
  private:
+  // The backend makes bitmaps whose every byte it writes at once (a drawing read back,
+  // a decoded picture): their storage is not cleared first.
+  friend struct NSBitmapImageRepFilledWhole;
+  struct Uncleared {};
+  NSBitmapImageRep(Uncleared, int pixelsWide, int pixelsHigh, int samplesPerPixel, bool hasAlpha,
+                   bool alphaFirst);
+
   int pixelsWide_, pixelsHigh_, samplesPerPixel_, bytesPerRow_;
   bool hasAlpha_, alphaFirst_;
-  std::vector<std::uint8_t> data_;
+  std::size_t byteCount_;
+  // Copies share the pixels until one is to be changed (see bitmapData): a picture
+  // copied only to be read is not copied byte by byte. Once a pointer to change them
+  // has been handed out, this bitmap's pixels are its own for good, and copies of it
+  // get pixels of their own.
+  std::shared_ptr<std::uint8_t[]> data_;
+  bool own_ = false;
 };
 
 // An image of a size in points, drawn from a bitmap (pixels = points x scale) or, for
