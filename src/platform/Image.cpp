@@ -19,14 +19,9 @@ std::shared_ptr<std::uint8_t[]> Copied(const std::uint8_t* bytes, std::size_t co
 }  // namespace
 
 NSBitmapImageRep::NSBitmapImageRep(int w, int h, int spp, bool hasAlpha, bool alphaFirst)
-    : pixelsWide_(w < 0 ? 0 : w),
-      pixelsHigh_(h < 0 ? 0 : h),
-      samplesPerPixel_(spp),
-      bytesPerRow_(pixelsWide_ * spp),
-      hasAlpha_(hasAlpha),
-      alphaFirst_(alphaFirst),
-      byteCount_(ByteCount(w, h, spp)),
-      data_(std::make_shared<std::uint8_t[]>(byteCount_)) {}  // all clear
+    : NSBitmapImageRep(Uncleared{}, w, h, spp, hasAlpha, alphaFirst) {
+  std::fill_n(data_.get(), byteCount_, std::uint8_t{0});  // all clear
+}
 
 NSBitmapImageRep::NSBitmapImageRep(Uncleared, int w, int h, int spp, bool hasAlpha, bool alphaFirst)
     : pixelsWide_(w < 0 ? 0 : w),
