@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "scenario/BuiltIn.h"
@@ -31,10 +32,13 @@ struct Outputs {
   std::string transcript, log;
 };
 
-// The built-in MacBook Pro with the script, in a fresh home at `home`, until a time.
+// The built-in MacBook Pro with the script, in a fresh home at `home`, until a time. Its
+// Dock is switched off, so that the pointer meets the music player's bar.
 Outputs RunMachine(const std::filesystem::path& home, double until) {
   std::filesystem::remove_all(home);
-  Rig rig({.world = sim::scenario::BuiltInWorldText(), .settle = 0, .home = home});
+  nlohmann::json world = nlohmann::json::parse(sim::scenario::BuiltInWorldText());
+  world["defaults"]["DockEnabled"] = false;
+  Rig rig({.world = world.dump(), .settle = 0, .home = home});
   rig.schedule(kSteps);
   rig.runUntil(until);
   const sim::Machine& m = rig.machine();

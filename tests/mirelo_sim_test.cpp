@@ -357,3 +357,36 @@ TEST(ScenarioCommand, SettingsSurviveRunsWithTheSameHome) {
 }
 
 }  // namespace
+
+// The shipped worlds name the settings their demos rely on: run after another scenario in
+// the same home (the timer's switches the Dock off, the Dock's shows it all the time, the
+// arbitration's gives roles and shows candidates), the built-in demo and the Dock's scenario
+// still work their Dock.
+TEST(ScenarioCommand, ShippedDemosWorkAfterAnyOtherScenarioInTheSameHome) {
+  const fs::path scenarios = fs::path(MIRELO_SOURCE_DIR) / "scenarios";
+  struct Case {
+    std::vector<std::string> run;
+    const char* seen;
+  };
+  const Case demos[] = {
+      {{"--until", "3"}, "    2.711  Dock: “Notes” pressed through accessibility"},
+      {{"--world", (scenarios / "dock.json").string(), "--script",
+        (scenarios / "dock-script.json").string(), "--until", "2", "--", "--dock"},
+       "    1.595  Dock: “Calendar” pressed through accessibility"},
+  };
+  for (const char* before : {"timer.json", "arbitration.json", "dock.json"}) {
+    for (const Case& demo : demos) {
+      SCOPED_TRACE(std::string(before) + " then " + demo.seen);
+      TempDir dir;
+      const std::string home = (dir / "home").string();
+      SimRun first = Sim({"--world", (scenarios / before).string(), "--until", "1", "--home", home,
+                          "--out", (dir / "first").string()});
+      ASSERT_EQ(first.status, 0) << first.err;
+      std::vector<std::string> args = {"--home", home, "--out", (dir / "demo").string()};
+      args.insert(args.end(), demo.run.begin(), demo.run.end());
+      SimRun r = Sim(args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(ReadText(dir / "demo" / "transcript.txt").find(demo.seen), std::string::npos);
+    }
+  }
+}

@@ -11,6 +11,7 @@ const char* BuiltInWorldText() {
   ],
   "pointer": [720, 450],
   "bar": {"size": [1085, 30], "appearsAfter": 0, "mode": "appWithControlStrip", "controlStripWidth": 250},
+  "defaults": {"DockEnabled": true, "DockShowMode": "operate", "BarAppRoles": {}, "ShowCandidatesWhileTyping": false},
   "apps": [
     {"name": "Finder", "bundleID": "com.apple.finder", "bundlePath": "/System/Library/CoreServices/Finder.app"},
     {"name": "Files", "bundleID": "com.example.files",
