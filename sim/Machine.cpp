@@ -23,7 +23,7 @@ std::filesystem::path FreshHome() {
   auto base = std::filesystem::temp_directory_path() /
               ("mirelo-home-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
   RemoveTree(base);
-  if (!MakeFolders(base.string())) std::filesystem::create_directories(base);
+  MakeFoldersOrThrow(base);
   return base;
 }
 }  // namespace

@@ -93,9 +93,7 @@ bool WriteIfChanged(const fs::path& path, const std::string& text, mode_t mode, 
       existed = errno != ENOENT;  // there, but not to be read
     }
   }
-  // A folder that cannot be made is reported as the standard library reports it.
-  if (!existed && !MakeFolders(path.parent_path().string()))
-    fs::create_directories(path.parent_path());
+  if (!existed) MakeFoldersOrThrow(path.parent_path());
   const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (file >= 0) {
     if (!existed) NoteMadeFile(path.string());
@@ -210,6 +208,16 @@ bool TakeNotes(std::set<std::string>& notes, const std::string& folder, bool fol
   return any;
 }
 
+void RemoveMade(int parent, const std::string& name, const MadeIn& made);
+
+// Removes by name what was noted as made in the folder open as `folder`.
+void RemoveNoted(int folder, const MadeIn& made) {
+  for (const auto& [inner, innerMade] : made.folders)
+    RemoveMade(folder, inner, innerMade);
+  for (const auto& file : made.files)
+    unlinkat(folder, file.c_str(), 0);
+}
+
 // Removes the folder `name` in the folder open as `parent`, what was made in it by name
 // first; what else it holds is listed and removed. A link or a file where the folder
 // was made is removed, never followed.
@@ -227,10 +235,7 @@ void RemoveMade(int parent, const std::string& name, const MadeIn& made) {
     if (errno == ENOTDIR || errno == ELOOP) unlinkat(parent, name.c_str(), 0);
     return;
   }
-  for (const auto& [inner, innerMade] : made.folders)
-    RemoveMade(folder, inner, innerMade);
-  for (const auto& file : made.files)
-    unlinkat(folder, file.c_str(), 0);
+  RemoveNoted(folder, made);
   if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0) {
     close(folder);
     return;
@@ -270,6 +275,10 @@ bool MakeFolders(const std::string& folder) {
   return errno == EEXIST;
 }
 
+void MakeFoldersOrThrow(const fs::path& folder) {
+  if (!MakeFolders(folder.string())) fs::create_directories(folder);
+}
+
 void RemoveTree(const fs::path& path) {
   if (path.empty()) return;
   MadeIn made;
@@ -292,10 +301,7 @@ void RemoveTree(const fs::path& path) {
     return;
   }
   if (any) {
-    for (const auto& [inner, innerMade] : made.folders)
-      RemoveMade(folder, inner, innerMade);
-    for (const auto& file : made.files)
-      unlinkat(folder, file.c_str(), 0);
+    RemoveNoted(folder, made);
     if (rmdir(path.c_str()) == 0) {
       close(folder);
       return;

@@ -40,4 +40,8 @@ void NoteMadeFolder(const std::string& path);
 // Whether the folder is there now.
 bool MakeFolders(const std::string& folder);
 
+// The same for a folder that must be there: one that cannot be made is reported as
+// std::filesystem::create_directories reports it (it throws).
+void MakeFoldersOrThrow(const std::filesystem::path& folder);
+
 }  // namespace sim

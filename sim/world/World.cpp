@@ -137,11 +137,11 @@ World::World(Kernel& k, std::filesystem::path homeFolder)
     root = std::filesystem::temp_directory_path() /
            ("mirelo-machine-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     RemoveTree(root);
-    if (!MakeFolders(root.string())) std::filesystem::create_directories(root);
+    MakeFoldersOrThrow(root);
     root = std::filesystem::canonical(root);
     // Made with one mkdir each, noted so that removing the root need not list them.
     for (const char* sub : {"Applications", "System/Library/CoreServices"})
-      if (!MakeFolders((root / sub).string())) std::filesystem::create_directories(root / sub);
+      MakeFoldersOrThrow(root / sub);
     ownsRoot_ = true;
   }
   if (!freshHome) findLinksInHome();
@@ -156,8 +156,7 @@ World::World(Kernel& k, std::filesystem::path homeFolder)
   programApp->bundlePath = (home / "Applications/Mirelo.app").string();
   programApp->executablePath = programApp->bundlePath + "/Contents/MacOS/Mirelo";
   programApp->policy = NSApplicationActivationPolicy::Accessory;
-  if (!MakeFolders(programApp->bundlePath + "/Contents/MacOS"))
-    std::filesystem::create_directories(programApp->bundlePath + "/Contents/MacOS");
+  MakeFoldersOrThrow(programApp->bundlePath + "/Contents/MacOS");
   apps.push_back(programApp);
 
   controlStrip = std::make_shared<SimApp>();
@@ -203,9 +202,8 @@ bool World::exists() {
 }
 
 void World::ensureHome() {
-  // A folder that cannot be made is reported as the standard library reports it.
   for (const char* sub : {"Library/Logs", "Library/Preferences", "tmp", "Applications", ".Trash"})
-    if (!MakeFolders((home / sub).string())) std::filesystem::create_directories(home / sub);
+    MakeFoldersOrThrow(home / sub);
 }
 
 std::filesystem::path World::defaultsPath() const {
@@ -268,19 +266,24 @@ std::uint64_t AccessibilityReadCounts::operator[](std::string_view name) const {
   return found == others_.end() ? 0 : found->second;
 }
 
-SimAppPtr World::appByPid(ProcessID pid) const {
+namespace {
+// The first live application with the pid: a relaunched application appears in `apps`
+// again.
+const SimAppPtr* LiveApp(const std::vector<SimAppPtr>& apps, ProcessID pid) {
   for (const auto& a : apps)
-    if (a->pid == pid && !a->terminated) return a;
+    if (a->pid == pid && !a->terminated) return &a;
   return nullptr;
+}
+}  // namespace
+
+SimAppPtr World::appByPid(ProcessID pid) const {
+  const SimAppPtr* app = LiveApp(apps, pid);
+  return app ? *app : nullptr;
 }
 
 SimApp* World::liveAppWithPid(ProcessID pid) const {
-  // The first live match, as appByPid: a relaunched application appears in `apps` again.
-  for (const auto& a : apps) {
-    SimApp* p = a.get();
-    if (p->pid == pid && !p->terminated) return p;
-  }
-  return nullptr;
+  const SimAppPtr* app = LiveApp(apps, pid);
+  return app ? app->get() : nullptr;
 }
 
 SimAppPtr World::appByBundleID(const std::string& id) const {
