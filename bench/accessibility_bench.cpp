@@ -12,10 +12,9 @@ namespace {
 void BM_AccessibilityAttributeRead(benchmark::State& state) {
   sim::Machine m;
   using namespace sim::scenario;
-  ApplyWorld(ParseWorld(ParseJsonText(R"({"apps": [{"name": "Player", "bar": {"children": [
+  ApplyWorld(ParseWorldText(R"({"apps": [{"name": "Player", "bar": {"children": [
                                             {"title": "Play", "frame": [10, 0, 80, 30]}]}}]})",
-                                      "bench world"),
-                        "bench world"),
+                            "bench world"),
              m);
   auto app = m.world().appByName("Player");
 

@@ -42,9 +42,7 @@ std::string FiveRoleHolders() {
 
 void BM_RoleTickWithFiveRoleHoldersAndNoChange(benchmark::State& state) {
   sim::Machine m;
-  sim::scenario::ApplyWorld(
-      sim::scenario::ParseWorld(sim::scenario::ParseJsonText(FiveRoleHolders(), "bench"), "bench"),
-      m);
+  sim::scenario::ApplyWorld(sim::scenario::ParseWorldText(FiveRoleHolders(), "bench"), m);
   m.launch();
   m.runUntil(5);
   auto d = Delegate();

@@ -32,7 +32,7 @@ std::string SessionWorld() {
 void BM_DockModelRefresh(benchmark::State& state) {
   sim::Machine m;
   using namespace sim::scenario;
-  ApplyWorld(ParseWorld(ParseJsonText(SessionWorld(), "world.json"), "world.json"), m);
+  ApplyWorld(ParseWorldText(SessionWorld(), "world.json"), m);
   m.launch();
   std::shared_ptr<DockModel> model;
   m.at(m.now(), [&] { model = DockModel::create(); });

@@ -33,7 +33,7 @@ std::string World(int count) {
 struct RowOnBar {
   explicit RowOnBar(int count) {
     using namespace sim::scenario;
-    ApplyWorld(ParseWorld(ParseJsonText(World(count - 2), "world.json"), "world.json"), m);
+    ApplyWorld(ParseWorldText(World(count - 2), "world.json"), m);
     DockIcon finder;
     finder.url = "/System/Library/CoreServices/Finder.app";
     finder.bundleID = "com.apple.finder";

@@ -27,7 +27,7 @@ std::shared_ptr<AppDelegate> Delegate() {
 std::unique_ptr<sim::Machine> OnTheBar() {
   using namespace sim::scenario;
   auto m = std::make_unique<sim::Machine>();
-  ApplyWorld(ParseWorld(ParseJsonText(kWorld, "world.json"), "world.json"), *m);
+  ApplyWorld(ParseWorldText(kWorld, "world.json"), *m);
   m->launch();
   m->at(0.2, [&w = m->world()] {
     w.input.location = CGPoint{600, 0};

@@ -1,9 +1,12 @@
 #include "check/Soak.h"
 
+#include <nlohmann/json.hpp>
+
 #include "Machine.h"
 #include "platform/Process.h"
 #include "scenario/ScriptFile.h"
 #include "scenario/WorldFile.h"
+#include "soak/Session.h"
 #include "world/HostFolders.h"
 
 namespace check {

@@ -13,7 +13,7 @@
 #include "check/Invariants.h"
 #include "check/Promises.h"
 #include "scenario/MireloSim.h"
-#include "soak/Session.h"
+#include "soak/SessionOptions.h"
 
 namespace check {
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,15 +36,14 @@ using testing_support::TempDir;
 namespace {
 
 WorldSpec World(const std::string& text) {
-  return ParseWorld(ParseJsonText(text, "world.json"), "world.json");
+  return ParseWorldText(text, "world.json");
 }
 
 // The problem a world (or a script on a world) is refused for, "" when accepted.
 std::string Refusal(const std::string& worldText, const std::string& scriptText = "") {
   try {
     WorldSpec w = World(worldText);
-    if (!scriptText.empty())
-      ParseScript(ParseJsonText(scriptText, "script.json"), "script.json", w);
+    if (!scriptText.empty()) ParseScriptText(scriptText, "script.json", w);
   } catch (const ScenarioError& e) {
     return e.what();
   }

@@ -87,7 +87,7 @@ TEST(SimBarApps, ApplicationsBringTheirBarsUpAndDownOnTheirOwnTimers) {
 TEST(SimBarApps, TimersNeedABarToPresent) {
   const std::string world = R"({"apps": [{"name": "Clock", "presentAt": [1]}]})";
   try {
-    sim::scenario::ParseWorld(sim::scenario::ParseJsonText(world, "w.json"), "w.json");
+    sim::scenario::ParseWorldText(world, "w.json");
     FAIL() << "accepted";
   } catch (const sim::scenario::ScenarioError& e) {
     EXPECT_STREQ(e.what(),

@@ -3,6 +3,8 @@
 // or glide on; applications that answer slowly; and the wheel in the transcript.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Accessibility.h"
 #include "support/Wheel.h"
 

@@ -45,7 +45,11 @@ bool SMAppService::registerAndReturnError(std::string* error) {
     return false;
   }
   li.status = SMAppServiceStatus::Enabled;
-  w.transcript.add(std::string("login item: registered, ") + StatusName(li.status));
+  // Appended rather than `std::string(...) + ...`, which g++ 12 warns about wrongly
+  // when it inlines the concatenation (-Warray-bounds, -Wrestrict).
+  std::string line = "login item: registered, ";
+  line += StatusName(li.status);
+  w.transcript.add(line);
   return true;
 }
 

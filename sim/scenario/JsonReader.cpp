@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "kernel/Kernel.h"
@@ -131,12 +132,31 @@ nlohmann::json ParseJsonText(const std::string& text, const std::string& file) {
   }
 }
 
-nlohmann::json ReadJsonFile(const std::filesystem::path& path) {
+nlohmann::json ReadJsonFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScenarioError(path.string(), "", "cannot read the file");
+  if (!in) throw ScenarioError(path, "", "cannot read the file");
   std::stringstream ss;
   ss << in.rdbuf();
-  return ParseJsonText(ss.str(), path.string());
+  return ParseJsonText(ss.str(), path);
+}
+
+bool Node::isObject() const {
+  return value_->is_object();
+}
+bool Node::isArray() const {
+  return value_->is_array();
+}
+bool Node::isString() const {
+  return value_->is_string();
+}
+bool Node::isNumber() const {
+  return value_->is_number();
+}
+bool Node::isBool() const {
+  return value_->is_boolean();
+}
+bool Node::isNull() const {
+  return value_->is_null();
 }
 
 void Node::fail(const std::string& problem) const {

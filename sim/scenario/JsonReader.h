@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <initializer_list>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,7 +27,7 @@ class ScenarioError : public std::runtime_error {
 // Parses a document; syntax errors are reported with their line and column.
 nlohmann::json ParseJsonText(const std::string& text, const std::string& file);
 // Reads and parses a file.
-nlohmann::json ReadJsonFile(const std::filesystem::path& path);
+nlohmann::json ReadJsonFile(const std::string& path);
 
 // One value of a document and where it sits.
 class Node {
@@ -42,7 +41,7 @@ class Node {
   [[noreturn]] void fail(const std::string& problem) const;
 
   // Objects.
-  bool isObject() const { return value_->is_object(); }
+  bool isObject() const;
   // Requires an object whose keys are all among `allowed` (a typo is an error).
   void expectObject(std::initializer_list<const char*> allowed) const;
   void expectObject(const std::vector<std::string>& allowed) const;
@@ -51,15 +50,15 @@ class Node {
   std::vector<std::string> keys() const;
 
   // Arrays.
-  bool isArray() const { return value_->is_array(); }
+  bool isArray() const;
   std::size_t size() const;  // requires an array
   Node operator[](std::size_t index) const;
 
   // Scalars, each checked for its type.
-  bool isString() const { return value_->is_string(); }
-  bool isNumber() const { return value_->is_number(); }
-  bool isBool() const { return value_->is_boolean(); }
-  bool isNull() const { return value_->is_null(); }
+  bool isString() const;
+  bool isNumber() const;
+  bool isBool() const;
+  bool isNull() const;
   std::string string() const;
   std::string nonEmptyString() const;
   double number() const;

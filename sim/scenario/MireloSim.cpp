@@ -209,13 +209,11 @@ int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std
       script = ParseScript(session->script, kSoakScript, world);
     } else {
       world = options->world ? LoadWorld(*options->world)
-                             : ParseWorld(ParseJsonText(BuiltInWorldText(), kBuiltInWorldName),
-                                          kBuiltInWorldName);
+                             : ParseWorldText(BuiltInWorldText(), kBuiltInWorldName);
       if (options->script) {
         script = LoadScript(*options->script, world);
       } else if (!options->world) {
-        script = ParseScript(ParseJsonText(BuiltInDemoText(), kBuiltInDemoName), kBuiltInDemoName,
-                             world);
+        script = ParseScriptText(BuiltInDemoText(), kBuiltInDemoName, world);
       }
     }
   } catch (const ScenarioError& e) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "Machine.h"
 #include "scenario/ScriptActions.h"
@@ -155,6 +156,10 @@ std::vector<double> Spread(std::int64_t count, double over) {
 Script ParseScript(const nlohmann::json& document, const std::string& file,
                    const WorldSpec& world) {
   return Reader(file, world).read(Node(document, file));
+}
+
+Script ParseScriptText(const std::string& text, const std::string& file, const WorldSpec& world) {
+  return ParseScript(ParseJsonText(text, file), file, world);
 }
 
 Script LoadScript(const std::filesystem::path& path, const WorldSpec& world) {

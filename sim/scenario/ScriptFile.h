@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +44,8 @@ struct Script {
 // Checks a script document against the world it will run on and reads it; throws
 // ScenarioError naming `file` and the JSON path of the first problem.
 Script ParseScript(const nlohmann::json& document, const std::string& file, const WorldSpec& world);
+// The same from a document's text.
+Script ParseScriptText(const std::string& text, const std::string& file, const WorldSpec& world);
 Script LoadScript(const std::filesystem::path& path, const WorldSpec& world);
 
 // Schedules every event of a script on a machine (call after launching the program;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "Machine.h"
@@ -734,6 +735,10 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
     }
   }
   return entry;
+}
+
+WorldSpec ParseWorldText(const std::string& text, const std::string& file) {
+  return ParseWorld(ParseJsonText(text, file), file);
 }
 
 WorldSpec LoadWorld(const std::filesystem::path& path) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "scenario/JsonReader.h"
 #include "world/World.h"
@@ -68,6 +68,8 @@ struct WorldSpec {
 // Checks a world document and reads it; throws ScenarioError naming `file` and the
 // JSON path of the first problem.
 WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file);
+// The same from a document's text.
+WorldSpec ParseWorldText(const std::string& text, const std::string& file);
 WorldSpec LoadWorld(const std::filesystem::path& path);
 
 // Reads one application object (also used by scripts that launch a new one); its

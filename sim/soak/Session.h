@@ -17,13 +17,9 @@
 #include <vector>
 
 #include "kernel/Random.h"
+#include "soak/SessionOptions.h"
 
 namespace sim::soak {
-
-struct SessionOptions {
-  // The virtual seconds a session lasts.
-  double seconds = 60;
-};
 
 // One session: the world and the script a seed makes, and when it ends.
 struct Session {

@@ -1,6 +1,7 @@
 #include "world/PlistJson.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace sim {
 

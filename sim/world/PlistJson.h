@@ -1,7 +1,7 @@
 // Property-list values to and from JSON (user-defaults files, world files).
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/PropertyList.h"
 

@@ -3,7 +3,7 @@
 // trackpad events from the script, and the program's after-scroll log lines.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,8 +26,10 @@ inline void Notch(testing_support::Rig& rig, int lines, double then = 0.001) {
 
 // Precise wheel events sharing a distance, spread over `over` seconds.
 inline void Swipe(testing_support::Rig& rig, double distance, int events = 1, double over = 0) {
-  nlohmann::json step{{"wheel", {0, distance / events}}, {"steps", events}, {"over", over}};
-  rig.step(step.dump());
+  char step[160];
+  std::snprintf(step, sizeof step, R"({"wheel": [0, %.17g], "steps": %d, "over": %.17g})",
+                distance / events, events, over);
+  rig.step(step);
 }
 
 // The program's after-scroll lines, in order.

@@ -151,11 +151,13 @@ void DockModel::refresh() {
 
   // 2. The front process.
   auto front = workspace.frontmostApplication();
-  const std::optional<ProcessID> frontPID =
-      front ? std::optional<ProcessID>(front->processIdentifier()) : std::nullopt;
+  // A flag beside the number rather than an optional: the optimiser could not see that
+  // an empty optional's number is never read and warned about it.
+  const bool hasFront = front != nullptr;
+  const ProcessID frontPID = hasFront ? front->processIdentifier() : ProcessID{};
   auto isFront = [&](const std::vector<std::size_t>& matches) {
-    return frontPID && std::any_of(matches.begin(), matches.end(),
-                                   [&](std::size_t i) { return apps[i].pid == *frontPID; });
+    return hasFront && std::any_of(matches.begin(), matches.end(),
+                                   [&](std::size_t i) { return apps[i].pid == frontPID; });
   };
   auto pids = [&](const std::vector<std::size_t>& matches) {
     std::vector<ProcessID> out;
