@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -151,7 +152,7 @@ struct Outcome {
 };
 
 Outcome RunMirelo(const std::vector<std::string>& arguments, const std::string& world = kWorld,
-              const std::string& script = "") {
+                  const std::string& script = "") {
   TempDir dir;
   std::vector<std::string> args = {"--world", dir.write("w.json", world).string(),
                                    "--home",  (dir / "home").string(),
@@ -244,9 +245,8 @@ TEST(DiagnosticCommands, ScriptedRunsPrintOnTheirTimetable) {
        [](const Outcome& r) {
          // Out in ten steps of 30 points, back in ten more: j = 11 is f = 0.9.
          ExpectSamples(r.seen.positions,
-                       Steps(2.44, 0.04,
-                             {130, 160, 190, 220, 250, 280, 310, 340, 370, 400,  //
-                              370, 340, 310, 280, 250, 220, 190, 160, 130, 100},
+                       Steps(2.44, 0.04, {130, 160, 190, 220, 250, 280, 310, 340, 370, 400,  //
+                                          370, 340, 310, 280, 250, 220, 190, 160, 130, 100},
                              {{1.5, 100}}));
          // The drag starts at the first step, 30 points from the press.
          EXPECT_EQ(r.logWith("drag started at x=100").size(), 1u);
@@ -257,9 +257,9 @@ TEST(DiagnosticCommands, ScriptedRunsPrintOnTheirTimetable) {
        At({{1.3, "ready"}, {3.3, "dragging=1 surface=1"}, {3.5, "surface: 0, 0 button frames"}}),
        4.5,
        [](const Outcome& r) {
-         ExpectSamples(r.seen.positions,
-                       Steps(2.44, 0.04, {130, 160, 190, 220, 250, 280, 310, 340, 370, 400},
-                             {{1.5, 100}}));
+         ExpectSamples(
+             r.seen.positions,
+             Steps(2.44, 0.04, {130, 160, 190, 220, 250, 280, 310, 340, 370, 400}, {{1.5, 100}}));
        }},
       {"a scroll of -60 points at 300",
        {"--scroll", "300", "-60"},
@@ -303,7 +303,9 @@ TEST(DiagnosticCommands, ScriptedRunsPrintOnTheirTimetable) {
            {6.4, "t= 6 surface=1 frames=11 dock in front=0"},
            {6.5, "surface: 1, 11 button frames"}}),
        7.5,
-       [](const Outcome& r) { ExpectSamples(r.seen.positions, {{1.5, 200}}); }},
+       [](const Outcome& r) {
+         ExpectSamples(r.seen.positions, {{1.5, 200}});
+       }},
       {"a negative stay reads as none",
        {"--show", "200", "--stay", "-3"},
        At({{1.3, "ready"}, {3.5, "surface: 1, 11 button frames"}}),
@@ -453,7 +455,7 @@ TEST(DiagnosticCommands, ADiagnosticRunKeepsTheCursorShowsNoSleepNoticeAndStaysO
   const std::string world =
       testing_support::WorldWith(kWorld, R"({"defaults": {"DockEnabled": false}})");
   const Outcome diagnostic = RunMirelo({"--show", "200", "--stay", "10"}, world,
-                                   R"({"until": 60, "steps": [{"at": 3, "bar": "sleep"}]})");
+                                       R"({"until": 60, "steps": [{"at": 3, "bar": "sleep"}]})");
   ASSERT_EQ(diagnostic.status, 0) << diagnostic.err << diagnostic.out;
   EXPECT_EQ(diagnostic.logWith("the Touch Bar has gone to sleep").size(), 1u);
   EXPECT_TRUE(diagnostic.with("cursor hidden").empty());
@@ -543,4 +545,31 @@ TEST(DiagnosticCommands, DockSettingsShowsTheWindowAndKeepsRunning) {
   EXPECT_FALSE(d->roleTimer);
   rig.runFor(10);
   EXPECT_FALSE(rig.machine().exited());
+}
+
+// The README's example run prints what the README shows, at the times it shows.
+TEST(DiagnosticCommands, TheReadmesExampleRunsAsShown) {
+  const std::string readme =
+      testing_support::ReadText(std::filesystem::path(MIRELO_SOURCE_DIR) / "README.md");
+  const std::string command = "./tools/run --world scenarios/macbook.json -- --tap 500";
+  const auto at = readme.find(command);
+  ASSERT_NE(at, std::string::npos);
+  const auto from = readme.find("```text\n", at);
+  const auto to = readme.find("```", from + 8);
+  ASSERT_NE(from, std::string::npos);
+  const std::string shown = readme.substr(from + 8, to - from - 8);
+
+  const Outcome r = RunMirelo({"--tap", "500"},
+                              testing_support::ReadText(std::filesystem::path(MIRELO_SOURCE_DIR) /
+                                                        "scenarios/macbook.json"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string transcript;
+  for (const Line& l : r.transcript) {
+    char line[512];
+    std::snprintf(line, sizeof line, "%9.3f  %s\n", l.at, l.text.c_str());
+    transcript += line;
+  }
+  std::istringstream lines(shown);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_NE(transcript.find(line + "\n"), std::string::npos) << line << "\n" << transcript;
 }

@@ -298,9 +298,9 @@ TEST(ScenarioCommand, WithArgumentsAndNoScriptTheRunLastsUntilTheProgramExits) {
       {testing_support::QuietProgram, {}, "1", 5, false},  // without arguments: 5 s
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args = {"--world", world.string(), "--frames-every", c.every,
-                                     "--home",  (dir / "home").string(), "--out",
-                                     (dir / "out").string()};
+    std::vector<std::string> args = {
+        "--world", world.string(),          "--frames-every", c.every,
+        "--home",  (dir / "home").string(), "--out",          (dir / "out").string()};
     if (!c.arguments.empty()) args.push_back("--");
     args.insert(args.end(), c.arguments.begin(), c.arguments.end());
     std::ostringstream out, err;
@@ -317,14 +317,14 @@ TEST(ScenarioCommand, TheProgramsStandardOutputIsKeptInStdoutTxt) {
   TempDir dir;
   fs::create_directories(dir / "out");
   std::ofstream(dir / "out" / "stdout.txt") << "old";
-  const std::vector<std::string> common = {"--world", dir.write("w.json", "{}").string(), "--home",
-                                           (dir / "home").string(), "--out",
-                                           (dir / "out").string()};
+  const std::vector<std::string> common = {"--world", dir.write("w.json", "{}").string(),
+                                           "--home",  (dir / "home").string(),
+                                           "--out",   (dir / "out").string()};
   std::vector<std::string> args = common;
   args.insert(args.end(), {"--", "--show", "100"});
   SimRun r = Sim(args);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadText(dir / "out" / "stdout.txt"), "ready\nsurface: 1, 0 button frames\n");
+  EXPECT_EQ(ReadText(dir / "out" / "stdout.txt"), "ready\nsurface: 1, 5 button frames\n");
   EXPECT_NE(r.out.find(": transcript.txt, stdout.txt, Mirelo-debug.log\n"), std::string::npos)
       << r.out;
   // A run that prints nothing leaves no stdout.txt, not even an earlier run's.

@@ -1,10 +1,11 @@
 // Text read as the platform's strings read it: reading needs no machine, so the null
 // backend reads numbers as every other does.
-#include <clocale>
-#include <cstdlib>
+#include "platform/Strings.h"
+
 #include <locale.h>
 
-#include "platform/Strings.h"
+#include <clocale>
+#include <cstdlib>
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Text read as the platform's strings read it.
+#include <locale.h>
+
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
 
 #include "platform/Strings.h"
 

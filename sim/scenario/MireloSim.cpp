@@ -300,8 +300,7 @@ int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const auto name = entry.path().filename();
     if (name == "transcript.txt" || name == "filmstrip.png" || name == kStandardOutput ||
-        name.extension() == ".log" ||
-        (session && (name == kSoakWorld || name == kSoakScript)))
+        name.extension() == ".log" || (session && (name == kSoakWorld || name == kSoakScript)))
       std::filesystem::remove(entry.path(), ec);
   }
   std::vector<std::string> written;
