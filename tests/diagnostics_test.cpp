@@ -149,6 +149,13 @@ struct Outcome {
   std::vector<std::string> logWith(const std::string& piece) const {
     return testing_support::LinesWith(log, piece);
   }
+  // When they were written, in seconds of the run.
+  std::vector<double> logTimes(const std::string& piece) const {
+    std::vector<double> out;
+    for (const std::string& line : logWith(piece))
+      out.push_back(std::stod(line) - sim::Kernel::kStartReferenceSeconds);
+    return out;
+  }
 };
 
 Outcome RunMirelo(const std::vector<std::string>& arguments, const std::string& world = kWorld,
@@ -173,7 +180,10 @@ Outcome RunMirelo(const std::vector<std::string>& arguments, const std::string& 
   std::istringstream lines(testing_support::ReadText(dir / "out" / "transcript.txt"));
   for (std::string line; std::getline(lines, line);)
     if (line.size() > 11) run.transcript.push_back({std::stod(line.substr(0, 9)), line.substr(11)});
-  run.log = testing_support::ReadText(dir / "out" / "Mirelo-debug.log");
+  // The debug log with arguments, the regular one without.
+  for (const char* name : {"Mirelo-debug.log", "Mirelo.log"})
+    if (std::filesystem::exists(dir / "out" / name))
+      run.log = testing_support::ReadText(dir / "out" / name);
   return run;
 }
 
@@ -466,7 +476,9 @@ TEST(DiagnosticCommands, ADiagnosticRunKeepsTheCursorShowsNoSleepNoticeAndStaysO
   EXPECT_EQ(printed[10].at, 13.4);
   EXPECT_EQ(printed[10].text.rfind("t=13 ", 0), 0u) << printed[10].text;
   EXPECT_EQ(printed[11], (Line{13.5, "surface: 1, 11 button frames"}));
-  EXPECT_EQ(diagnostic.logWith("leave bar").size(), 1u);
+  const auto left = diagnostic.logTimes("leave bar");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_NEAR(left[0], 13.5, 0.0005);
 
   const Outcome regular = RunMirelo({}, world, R"({"until": 14, "steps": [
     {"at": 0.5, "moveTo": [700, 0.5], "steps": 10, "over": 0.2},
@@ -480,6 +492,9 @@ TEST(DiagnosticCommands, ADiagnosticRunKeepsTheCursorShowsNoSleepNoticeAndStaysO
   const double shown = regular.when("cursor shown");
   EXPECT_GT(shown, 9.1);
   EXPECT_LT(shown, 9.4);
+  const auto regularLeft = regular.logTimes("leave bar");
+  ASSERT_EQ(regularLeft.size(), 1u);
+  EXPECT_NEAR(regularLeft[0], shown, 0.0005);
 }
 
 TEST(DiagnosticCommands, MenuPrintsTheRolesMenuAsItOpens) {
