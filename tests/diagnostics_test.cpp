@@ -548,8 +548,10 @@ TEST(DiagnosticCommands, CentreMeasuresTheItemUnderXInAListOfAThousand) {
   }
 }
 
+// Given with a scripted run's switch, "--dock-settings" comes first: the window is shown
+// and nothing of the scripted run happens.
 TEST(DiagnosticCommands, DockSettingsShowsTheWindowAndKeepsRunning) {
-  Rig rig(RigOptions{.world = kWorld, .arguments = {"--dock-settings"}});
+  Rig rig(RigOptions{.world = kWorld, .arguments = {"--tap", "500", "--dock-settings"}});
   auto d = rig.delegate();
   ASSERT_TRUE(d);
   EXPECT_TRUE(d->debugRun);
@@ -560,6 +562,8 @@ TEST(DiagnosticCommands, DockSettingsShowsTheWindowAndKeepsRunning) {
   EXPECT_FALSE(d->roleTimer);
   rig.runFor(10);
   EXPECT_FALSE(rig.machine().exited());
+  EXPECT_TRUE(rig.transcript().matching("stdout:").empty());
+  EXPECT_FALSE(d->inBar);
 }
 
 // The README's example run prints what the README shows, at the times it shows.
