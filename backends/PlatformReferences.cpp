@@ -17,6 +17,7 @@
 #include "platform/Notifications.h"
 #include "platform/Process.h"
 #include "platform/Screens.h"
+#include "platform/Strings.h"
 #include "platform/Task.h"
 #include "platform/TouchBar.h"
 #include "platform/UserDefaults.h"
@@ -121,6 +122,8 @@ void ReferenceEveryPlatformFunction() {
   Keep(&NSHomeDirectory);
   Keep(&NSTemporaryDirectory);
   Keep(&MainBundlePath);
+  Keep(&WriteStandardOutput);
+  Keep(&FlushStandardOutput);
   Keep(&ExitProcess);
   Keep(&OnProcessStart);
 
@@ -136,6 +139,9 @@ void ReferenceEveryPlatformFunction() {
   Keep(&NSCursor::arrowCursor);
   Keep(&NSCursor::closedHandCursor);
   Keep(&NSCursor::set);
+
+  // Text
+  Keep(&NSStringDoubleValue);
 
   // Child processes
   Construct<NSTask>();

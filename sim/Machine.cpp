@@ -67,6 +67,7 @@ void Machine::startProcess(const std::vector<std::string>& arguments) {
 }
 
 void Machine::endProcess() {
+  EndStandardOutput(*world_);
   process_->dropApplication();
   RunProcessStartHooks();
   process_->dropRegistrations();
@@ -75,6 +76,7 @@ void Machine::endProcess() {
 void Machine::exitedWith(int status) {
   process_->exited = true;
   process_->exitStatus = status;
+  EndStandardOutput(*world_);
   world_->transcript.add("Mirelo exited with status " + std::to_string(status));
   kernel_->stop();
 }

@@ -15,6 +15,7 @@
 
 #include "platform/Image.h"
 #include "scenario/MireloSim.h"
+#include "support/Rig.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -277,6 +278,61 @@ TEST(ScenarioCommand, TheRunStopsAtTheRightTime) {
     ASSERT_TRUE(film);
     EXPECT_GE(film->pixelsHigh(), c.frames * 60);
   }
+}
+
+// Given arguments and no script, the run lasts until the program exits, at most an hour:
+// a diagnostic command that ends Mirelo at 4.5 s, and a program that never exits.
+TEST(ScenarioCommand, WithArgumentsAndNoScriptTheRunLastsUntilTheProgramExits) {
+  TempDir dir;
+  auto world = dir.write("w.json", "{}");
+  struct Case {
+    sim::ProgramEntry program;
+    std::vector<std::string> arguments;
+    std::string every;
+    int frames;
+    bool exits;
+  };
+  const std::vector<Case> cases = {
+      {ProgramMain, {"--show", "100"}, "1", 4, true},
+      {testing_support::QuietProgram, {"--anything"}, "600", 6, false},
+      {testing_support::QuietProgram, {}, "1", 5, false},  // without arguments: 5 s
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {
+        "--world", world.string(),          "--frames-every", c.every,
+        "--home",  (dir / "home").string(), "--out",          (dir / "out").string()};
+    if (!c.arguments.empty()) args.push_back("--");
+    args.insert(args.end(), c.arguments.begin(), c.arguments.end());
+    std::ostringstream out, err;
+    ASSERT_EQ(RunMireloSim(c.program, args, out, err), 0) << err.str();
+    std::string transcript = ReadText(dir / "out" / "transcript.txt");
+    const auto frames = LinesWith(transcript, "picture of the bar: every " + c.every + " s");
+    EXPECT_EQ(static_cast<int>(frames.size()), c.frames) << transcript;
+    EXPECT_EQ(transcript.find("    4.500  Mirelo exited with status 0") != std::string::npos,
+              c.exits);
+  }
+}
+
+TEST(ScenarioCommand, TheProgramsStandardOutputIsKeptInStdoutTxt) {
+  TempDir dir;
+  fs::create_directories(dir / "out");
+  std::ofstream(dir / "out" / "stdout.txt") << "old";
+  const std::vector<std::string> common = {"--world", dir.write("w.json", "{}").string(),
+                                           "--home",  (dir / "home").string(),
+                                           "--out",   (dir / "out").string()};
+  std::vector<std::string> args = common;
+  args.insert(args.end(), {"--", "--show", "100"});
+  SimRun r = Sim(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadText(dir / "out" / "stdout.txt"), "ready\nsurface: 1, 5 button frames\n");
+  EXPECT_NE(r.out.find(": transcript.txt, stdout.txt, Mirelo-debug.log\n"), std::string::npos)
+      << r.out;
+  // A run that prints nothing leaves no stdout.txt, not even an earlier run's.
+  args = common;
+  args.insert(args.end(), {"--until", "1"});
+  r = Sim(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out" / "stdout.txt"));
 }
 
 TEST(ScenarioCommand, OutputsOfAnEarlierRunDoNotLinger) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,9 +22,11 @@
 
 #include "Machine.h"
 #include "platform/Backend.h"
+#include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "platform/Image.h"
 #include "platform/Process.h"
+#include "platform/Strings.h"
 #include "platform/View.h"
 #include "support/TempDir.h"
 
@@ -397,6 +400,19 @@ int EntryThatExits(int argc, char** argv) {
   ExitProcess(3);
 }
 
+// Writes to its standard output over two seconds: a line in three pieces, a flush, then
+// two lines and a last one without a line break as it exits.
+int EntryThatTalks(int, char**) {
+  WriteStandardOutput("half ");
+  DispatchMainAfter(1, [] { WriteStandardOutput("a line\nand more"); });
+  DispatchMainAfter(1.5, [] { FlushStandardOutput(); });
+  DispatchMainAfter(2, [] {
+    WriteStandardOutput("\n\nlast");
+    ExitProcess(0);
+  });
+  return 0;
+}
+
 }  // namespace
 
 // ---- includes
@@ -659,4 +675,61 @@ TEST(SimForms, FormWindowsComeAndGoInTheTranscript) {
   ASSERT_EQ(lines.size(), 2u) << m.transcript().text();
   EXPECT_NE(lines[0].find("Mirelo showed the window “程序坞设置”"), std::string::npos);
   EXPECT_NE(lines[1].find("Mirelo closed the window “程序坞设置”"), std::string::npos);
+}
+
+TEST(SimText, NumbersAreReadLeniently) {
+  const double inf = HUGE_VAL;
+  const std::vector<std::pair<std::string, double>> cases = {
+      {"500", 500},
+      {"  -3.5e2 points", -350},
+      {"+7", 7},
+      {"\t42", 42},
+      {".5", 0.5},
+      {"5.", 5},
+      {"4 2", 4},
+      {"1,5", 1},
+      {"2e", 2},
+      {"2e+", 2},
+      {"2E-1x", 0.2},
+      {"007", 7},
+      {"-0", 0},
+      // Not numbers, and the forms the lenient reading does not know.
+      {"abc", 0},
+      {"", 0},
+      {"-", 0},
+      {".", 0},
+      {"e5", 0},
+      {"inf", 0},
+      {"-infinity", 0},
+      {"nan", 0},
+      {"0x1A", 0},
+      // Too large for a double, and too small.
+      {"1e999", inf},
+      {"-1e999", -inf},
+      {"1e-999", 0},
+  };
+  for (const auto& [text, value] : cases)
+    EXPECT_EQ(NSStringDoubleValue(text), value) << "\"" << text << "\"";
+}
+
+TEST(SimStandardOutput, EveryByteIsKeptAndEachLineGoesToTheTranscriptAtItsLineBreak) {
+  sim::Machine m(sim::Machine::Options::running(&EntryThatTalks));
+  m.launch();
+  m.runUntil(1.7);
+  EXPECT_EQ(m.process().standardOutput, "half a line\nand more");
+  EXPECT_EQ(m.process().standardOutputFlushed, m.process().standardOutput.size());
+  m.runUntil(5);
+  ASSERT_TRUE(m.exited());
+  EXPECT_EQ(m.process().standardOutput, "half a line\nand more\n\nlast");
+  EXPECT_EQ(m.process().standardOutputFlushed, std::string("half a line\nand more").size())
+      << "what was written after the flush was not flushed";
+  const auto printed = m.transcript().matching("stdout:");
+  EXPECT_EQ(printed, (std::vector<std::string>{"    1.000  stdout: half a line",
+                                               "    2.000  stdout: and more",
+                                               "    2.000  stdout: ", "    2.000  stdout: last"}));
+  // The last line, without its line break, comes before the exit.
+  const auto& lines = m.transcript().lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "    2.000  stdout: last");
+  EXPECT_EQ(lines.back(), "    2.000  Mirelo exited with status 0");
 }

@@ -27,6 +27,11 @@ std::string MainBundlePath() {
   return {};
 }
 
+// Nothing is attached to take the output: it is dropped.
+void WriteStandardOutput(const std::string&) {}
+
+void FlushStandardOutput() {}
+
 void ExitProcess(int status) {
   std::exit(status);
 }

@@ -52,6 +52,33 @@ std::string MainBundlePath() {
   return World::current().program().bundlePath;
 }
 
+// Every byte is kept as written; each line goes to the transcript when its line break
+// is written, whatever the platform's buffering would have held back.
+void WriteStandardOutput(const std::string& text) {
+  World& world = World::current();
+  sim::ProgramProcess& process = world.program();
+  process.standardOutput += text;
+  std::size_t from = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos;
+       from = end + 1, end = text.find('\n', from)) {
+    world.transcript.add("stdout: " + process.unendedLine + text.substr(from, end - from));
+    process.unendedLine.clear();
+  }
+  process.unendedLine += text.substr(from);
+}
+
+void FlushStandardOutput() {
+  sim::ProgramProcess& process = World::current().program();
+  process.standardOutputFlushed = process.standardOutput.size();
+}
+
+void sim::EndStandardOutput(World& world) {
+  sim::ProgramProcess& process = world.program();
+  if (process.unendedLine.empty()) return;
+  world.transcript.add("stdout: " + process.unendedLine);
+  process.unendedLine.clear();
+}
+
 void ExitProcess(int status) {
   World& world = World::current();
   if (!world.kernel.isMainThread()) {

@@ -22,6 +22,11 @@ namespace {
 constexpr double kRunOn = 3;
 // A run without a script.
 constexpr double kRunWithoutScript = 5;
+// A run without a script whose program was given arguments goes on until the program
+// exits (a diagnostic command ends it by itself), but no longer than this.
+constexpr double kRunUntilExit = 3600;
+// The program's standard output, as written.
+const char* const kStandardOutput = "stdout.txt";
 // A soak session's world and script, as written to the output folder, and how often
 // its replay takes a picture of the bar.
 const char* const kSoakWorld = "world.json";
@@ -78,7 +83,8 @@ std::string SimUsage() {
          "  --home DIR              the simulated home folder, kept between runs\n"
          "                          (default: $XDG_DATA_HOME or ~/.local/share, mirelo-sim/home)\n"
          "  --until SECONDS         virtual time to stop at (default: the script's \"until\",\n"
-         "                          else its last event + 3 s, else 5 s)\n"
+         "                          else its last event + 3 s; without a script 5 s, or,\n"
+         "                          when Mirelo has arguments, until it exits, at most 3600 s)\n"
          "  --seed N                the random seed (default 1), the transcript's first line\n"
          "  --frames-every SECONDS  also take a picture of the bar every SECONDS\n"
          "  --check                 check Mirelo's invariants after every step and its\n"
@@ -91,9 +97,10 @@ std::string SimUsage() {
          "  --help                  this text\n"
          "\n"
          "Mirelo sees only the arguments after --. Outputs: transcript.txt, Mirelo's log\n"
-         "(Mirelo.log, or Mirelo-debug.log when it has arguments) and filmstrip.png when\n"
-         "pictures were asked for. Exit status: 0 after a run, 2 for bad options or a\n"
-         "malformed world or script, 1 when the outputs cannot be written.\n";
+         "(Mirelo.log, or Mirelo-debug.log when it has arguments), stdout.txt when Mirelo\n"
+         "wrote to its standard output, and filmstrip.png when pictures were asked for.\n"
+         "Exit status: 0 after a run, 2 for bad options or a malformed world or script,\n"
+         "1 when the outputs cannot be written.\n";
 }
 
 std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args,
@@ -246,6 +253,8 @@ int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std
     until = *script->until;
   else if (script)
     until = script->lastEvent + kRunOn;
+  else if (!options->programArguments.empty())
+    until = kRunUntilExit;
   std::optional<double> framesEvery = options->framesEvery;
   if (session && !framesEvery) framesEvery = kSoakFramesEvery;
   const bool pictures = (script && script->pictures) || framesEvery.has_value() || checked;
@@ -288,8 +297,8 @@ int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std
   }
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const auto name = entry.path().filename();
-    if (name == "transcript.txt" || name == "filmstrip.png" || name.extension() == ".log" ||
-        (session && (name == kSoakWorld || name == kSoakScript)))
+    if (name == "transcript.txt" || name == "filmstrip.png" || name == kStandardOutput ||
+        name.extension() == ".log" || (session && (name == kSoakWorld || name == kSoakScript)))
       std::filesystem::remove(entry.path(), ec);
   }
   std::vector<std::string> written;
@@ -313,6 +322,16 @@ int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std
       return 1;
     }
     written.push_back("transcript.txt");
+  }
+  // What the program wrote to its standard output, byte for byte.
+  if (const std::string& output = machine.process().standardOutput; !output.empty()) {
+    std::ofstream o(dir / kStandardOutput, std::ios::binary | std::ios::trunc);
+    o << output;
+    if (!o) {
+      err << "mirelo-sim: cannot write " << (dir / kStandardOutput).string() << "\n";
+      return 1;
+    }
+    written.push_back(kStandardOutput);
   }
   // Whatever the program wrote in the simulated Library/Logs during the run.
   const auto logs = machine.logFiles();

@@ -95,6 +95,12 @@ class ProgramProcess {
   // Started and not yet ended: the system delivers events and notifications to it.
   bool running() const { return launched && !exited; }
 
+  // ---- its standard output: every byte written, how many of them were flushed, and
+  // what was written since the last line break
+  std::string standardOutput;
+  std::size_t standardOutputFlushed = 0;
+  std::string unendedLine;
+
   // ---- what it registered with the system
   std::vector<std::shared_ptr<EventMonitor>> monitors;
   std::vector<NSWindow*> windows;  // ordered front, back to front

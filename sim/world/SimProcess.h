@@ -3,6 +3,8 @@
 
 namespace sim {
 
+class World;
+
 // Thrown by ExitProcess on the main thread and caught where the machine runs the
 // program: the simulated process ends there, and no program code after the call runs.
 struct ProcessExit {
@@ -11,5 +13,9 @@ struct ProcessExit {
 
 // Puts every process-wide value of the program back to its start (a new process).
 void RunProcessStartHooks();
+
+// The process's standard output ends: a last line without a line break goes to the
+// transcript as the ended ones did. Nothing happens when there is none.
+void EndStandardOutput(World& world);
 
 }  // namespace sim

@@ -16,5 +16,4 @@ inline constexpr std::array kStandIns = {
     StandIn{"src/dock/bar", "DockSettingsWindow.h",
             "no Dock settings window: the Dock menu's settings item makes it and asks it to "
             "show, and nothing shows"},
-    StandIn{"src/diagnostics", "Pending.cpp", "no diagnostic commands: every run is a regular one"},
 };

@@ -26,6 +26,11 @@ std::string NSTemporaryDirectory();
 // The location of the program's own application bundle.
 std::string MainBundlePath();
 
+// The process's standard output: text written as it comes (the platform buffers it as
+// it buffers any standard output), and whatever is buffered handed on now.
+void WriteStandardOutput(const std::string& text);
+void FlushStandardOutput();
+
 // Ends the process at once with an exit status; nothing after the call runs.
 [[noreturn]] void ExitProcess(int status);
 
