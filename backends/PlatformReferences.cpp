@@ -17,6 +17,7 @@
 #include "platform/Notifications.h"
 #include "platform/Process.h"
 #include "platform/Screens.h"
+#include "platform/Strings.h"
 #include "platform/Task.h"
 #include "platform/TouchBar.h"
 #include "platform/UserDefaults.h"
@@ -136,6 +137,9 @@ void ReferenceEveryPlatformFunction() {
   Keep(&NSCursor::arrowCursor);
   Keep(&NSCursor::closedHandCursor);
   Keep(&NSCursor::set);
+
+  // Text in the user's language
+  Keep(&NSStringLocalizedCaseInsensitiveCompare);
 
   // Child processes
   Construct<NSTask>();

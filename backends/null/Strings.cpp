@@ -1,0 +1,8 @@
+// Text on the null machine: no language is known, so texts compare by their bytes.
+#include "platform/Strings.h"
+
+NSComparisonResult NSStringLocalizedCaseInsensitiveCompare(const std::string& a,
+                                                           const std::string& b) {
+  const int order = a.compare(b);
+  return order < 0 ? NSOrderedAscending : order > 0 ? NSOrderedDescending : NSOrderedSame;
+}
