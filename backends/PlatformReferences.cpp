@@ -142,6 +142,7 @@ void ReferenceEveryPlatformFunction() {
 
   // Text
   Keep(&NSStringDoubleValue);
+  Keep(&NSStringLocalizedCaseInsensitiveCompare);
 
   // Child processes
   Construct<NSTask>();

@@ -5,17 +5,11 @@
 
 #include <memory>
 
-#include "Machine.h"
-#include "app/AppDelegate.h"
+#include "BenchMachine.h"
 #include "barreading/BarPicture.h"
 #include "barreading/FrameCollection.h"
-#include "platform/Application.h"
 
 namespace {
-
-std::shared_ptr<AppDelegate> Delegate() {
-  return std::dynamic_pointer_cast<AppDelegate>(NSApplication::shared().delegate());
-}
 
 // A frontmost application whose bar is a row of buttons and some text.
 void AddPlayer(sim::World& w) {
@@ -36,17 +30,13 @@ void AddPlayer(sim::World& w) {
 }
 
 void BM_RefreshTickOnTheLiveSurface(benchmark::State& state) {
-  sim::Machine m;
-  AddPlayer(m.world());
-  m.launch();
-  m.at(0.1, [&] {
-    m.world().input.location = CGPoint{700, 0};
-    m.world().movePointer(0, 45);
-  });
-  m.runUntil(0.5);
-  auto d = Delegate();
-  if (!d || !d->inBar || d->surface != kSurfaceLive) {
-    state.SkipWithError("the live surface is not up");
+  auto m = bench::MachineOf();
+  AddPlayer(m->world());
+  m->launch();
+  bench::PushOntoTheBar(*m, 700, 0.1, 0.5);
+  auto d = bench::Delegate();
+  if (!d || !d->inBar || d->surface != kSurfaceLive || !d->buttonFrames) {
+    state.SkipWithError("the live surface is not up with the bar's frames read");
     return;
   }
   // Nothing is due: the buttons were just read and the surface just verified. The

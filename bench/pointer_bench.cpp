@@ -3,25 +3,16 @@
 // drawing of the bar is not included).
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
-#include "Machine.h"
-#include "app/AppDelegate.h"
-#include "platform/Application.h"
+#include "BenchMachine.h"
 
 namespace {
 
 void BM_PointerMoveOnTheBar(benchmark::State& state) {
-  sim::Machine m;
-  m.launch();
-  m.at(0.1, [&] {
-    m.world().placePointer(CGPoint{700, 0});
-    m.world().movePointer(0, 45);
-  });
-  m.runUntil(0.2);
-  auto d = std::dynamic_pointer_cast<AppDelegate>(NSApplication::shared().delegate());
+  auto m = bench::Launched();
+  bench::PushOntoTheBar(*m, 700, 0.1, 0.3);
+  auto d = bench::Delegate();
   if (!d || !d->inBar || d->surface != kSurfaceLive) {
-    state.SkipWithError("the pointer is not on the bar");
+    state.SkipWithError("the pointer is not on the bar over the live surface");
     return;
   }
   // A bar full of buttons, as the frame collection finds them.
@@ -35,6 +26,8 @@ void BM_PointerMoveOnTheBar(benchmark::State& state) {
     x = x >= 1000 ? 0 : x + 1.5;
   }
   benchmark::DoNotOptimize(d->liveView);
+  if (!d->inBar || d->surface != kSurfaceLive)
+    state.SkipWithError("the pointer left the live surface while it moved");
 }
 BENCHMARK(BM_PointerMoveOnTheBar)->Repetitions(5)->ReportAggregatesOnly(true);
 

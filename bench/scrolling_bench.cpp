@@ -6,11 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "Machine.h"
-#include "app/AppDelegate.h"
-#include "platform/Application.h"
-#include "scenario/JsonReader.h"
-#include "scenario/WorldFile.h"
+#include "BenchMachine.h"
 
 namespace {
 
@@ -19,29 +15,32 @@ constexpr const char* kWorld = R"({"apps": [{"name": "Lists", "bar": {"children"
   {"name": "tracks", "kind": "scrubber", "frame": [100, 500], "itemCount": 1000,
    "itemWidth": 72, "itemGap": 4, "offset": 3000}]}}]})";
 
-std::shared_ptr<AppDelegate> Delegate() {
-  return std::dynamic_pointer_cast<AppDelegate>(NSApplication::shared().delegate());
+// The program on that world with the pointer on the bar over the scrubber,
+// the live surface up and the bar's frames read.
+std::unique_ptr<sim::Machine> OnTheBar() {
+  auto m = bench::Launched(kWorld);
+  bench::PushOntoTheBar(*m, 600, 0.2, 0.5);
+  return m;
 }
 
-// The program on that world with the pointer on the bar over the scrubber.
-std::unique_ptr<sim::Machine> OnTheBar() {
-  using namespace sim::scenario;
-  auto m = std::make_unique<sim::Machine>();
-  ApplyWorld(ParseWorldText(kWorld, "world.json"), *m);
-  m->launch();
-  m->at(0.2, [&w = m->world()] {
-    w.input.location = CGPoint{600, 0};
-    w.movePointer(0, 45);
-  });
-  m->runUntil(0.5);
-  return m;
+// Why the machine is not ready for a scroll over the scrubber; empty when it is.
+std::string NotReady(const std::shared_ptr<AppDelegate>& d) {
+  if (!d || !d->inBar) return "the pointer is not on the bar";
+  if (d->surface != kSurfaceLive) return "the live surface is not up";
+  if (!d->scrollAreas || d->scrollAreas->empty()) return "no list was read from the bar";
+  if (!d->canScrollAtBarX(d->barX)) return "the pointer is not over the list";
+  return "";
 }
 
 void BM_DriveFingerSliding(benchmark::State& state) {
   auto m = OnTheBar();
+  if (const std::string why = NotReady(bench::Delegate()); !why.empty()) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
   m->at(m->now(), [&w = m->world()] { w.wheel(0, 200, true); });
   m->runFor(0.2);
-  auto d = Delegate();
+  auto d = bench::Delegate();
   if (!d || !d->scrolling || !d->fingerDown) {
     state.SkipWithError("no finger on the list");
     return;
@@ -59,14 +58,18 @@ void BM_DriveFingerSliding(benchmark::State& state) {
     if (++ticks % 4096 == 0) m->world().bar.received.clear();
   }
   benchmark::DoNotOptimize(d->fingerX);
+  if (!d->scrolling || !d->fingerDown || d->fingerX == landedAt)
+    state.SkipWithError("the finger did not slide");
 }
 BENCHMARK(BM_DriveFingerSliding)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_WholeScrollOf2000Points(benchmark::State& state) {
   int mostMoves = 0, mostLiftMoves = 0;
   double ticks = 0, strokes = 0, virtualSeconds = 0;
+  std::string notReady;
   for (auto _ : state) {
     auto m = OnTheBar();
+    if (notReady.empty()) notReady = NotReady(bench::Delegate());
     const double start = m->now();
     m->at(start, [&w = m->world()] {
       for (int i = 0; i < 10; ++i)
@@ -95,6 +98,10 @@ void BM_WholeScrollOf2000Points(benchmark::State& state) {
   state.counters["ticks_posting"] = ticks / runs;
   state.counters["strokes"] = strokes / runs;
   state.counters["virtual_s"] = virtualSeconds / runs;
+  if (!notReady.empty())
+    state.SkipWithError(notReady.c_str());
+  else if (strokes == 0 || ticks == 0)
+    state.SkipWithError("the scroll posted no strokes");
 }
 BENCHMARK(BM_WholeScrollOf2000Points)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -131,6 +131,11 @@ std::optional<std::string> NoStaleResults(const SessionEnd& e) {
   return e.record.staleResults.front();
 }
 
+std::optional<std::string> NoFramesAcrossTouch(const SessionEnd& e) {
+  if (e.record.framesAcrossTouch.empty()) return std::nullopt;
+  return e.record.framesAcrossTouch.front();
+}
+
 std::optional<std::string> LogInForm(const SessionEnd& e) {
   if (e.forms.formats().empty()) return std::nullopt;
   std::istringstream log(e.machine.log());
@@ -148,12 +153,11 @@ std::optional<std::string> LogInForm(const SessionEnd& e) {
   return std::nullopt;
 }
 
-// What a background result can change in the program, as one line of text.
-std::string Applied(sim::Machine& machine, const AppDelegate& d) {
+// The bar's frames as the program holds them, as text: "buttons N [x w;...], lists ...".
+std::string Frames(const AppDelegate& d) {
   std::ostringstream out;
-  out << "surface " << d.surface << " (generation " << d.surfaceGeneration << ")";
   auto frames = [&](const char* name, const std::optional<std::vector<CGRect>>& list) {
-    out << ", " << name << " ";
+    out << name << " ";
     if (!list) {
       out << "none";
       return;
@@ -164,7 +168,15 @@ std::string Applied(sim::Machine& machine, const AppDelegate& d) {
     out << "]";
   };
   frames("buttons", d.buttonFrames);
+  out << ", ";
   frames("lists", d.scrollAreas);
+  return out.str();
+}
+
+// What a background result can change in the program, as one line of text.
+std::string Applied(sim::Machine& machine, const AppDelegate& d) {
+  std::ostringstream out;
+  out << "surface " << d.surface << " (generation " << d.surfaceGeneration << "), " << Frames(d);
   out << ", beacon seen " << d.beaconSeen << ", cover picture " << d.coverSnapshot.get()
       << ", capture failing " << d.captureFailing << ", cover retry " << d.coverRetryAfter
       << ", Dock covered " << d.dockCovered;
@@ -201,6 +213,10 @@ const std::vector<Promise>& SessionPromises() {
       {"no stale background result",
        "no result of a background job changes the program after a touch began during the job",
        NoStaleResults},
+      {"no frames read across a touch",
+       "no frames of the bar read by a job that ran while a touch was pending (one pending "
+       "when the job began, or one begun while it ran) are applied",
+       NoFramesAcrossTouch},
       {"log lines in the program's forms",
        "every line of the log has its time stamp and a message in the form of one of the "
        "program's log calls",
@@ -226,7 +242,8 @@ SessionOracle::SessionOracle(sim::Machine& machine, const LogForms& forms)
   };
   kernel.onJobStarted = [this](std::uint64_t job) {
     if (previousJob_) previousJob_(job);
-    if (machine_.process().launched) jobTouchCount_[job] = gTouchCount.load();
+    if (machine_.process().launched)
+      jobStarts_[job] = JobStart{gTouchCount.load(), gTouchInProgress.load()};
   };
   machine.world().bar.touchObserver = [this](const sim::TouchBarServer::Received& r) {
     if (previousTouch_) previousTouch_(r);
@@ -255,13 +272,31 @@ SessionOracle::~SessionOracle() {
 void SessionOracle::beforeMainItem() {
   const std::uint64_t job = machine_.kernel().mainItemFromJob();
   if (job == 0) return;
-  auto started = jobTouchCount_.find(job);
-  if (started == jobTouchCount_.end() || started->second == gTouchCount.load()) return;
+  auto started = jobStarts_.find(job);
+  if (started == jobStarts_.end()) return;
+  const bool touchBegan = started->second.touches != gTouchCount.load();
+  if (!touchBegan && !started->second.touchPending) return;
+  auto d = MireloDelegate(machine_);
+  if (!d) return;
+  // The job ran while a touch was pending: what it read of the bar is not to be used.
+  framesBefore_ = Frames(*d);
   // A touch began while this item's job ran: the item may look, but not change anything.
-  if (auto d = MireloDelegate(machine_)) before_ = Applied(machine_, *d);
+  if (touchBegan) before_ = Applied(machine_, *d);
 }
 
 void SessionOracle::afterMainItem() {
+  if (framesBefore_) {
+    // The Dock's frames are its own tiles, not read from the bar.
+    if (auto d = MireloDelegate(machine_); d && d->surface != kSurfaceDock) {
+      const std::string after = Frames(*d);
+      if (after != *framesBefore_)
+        record_.framesAcrossTouch.push_back("at " + Seconds(machine_.now()) +
+                                            " s, a job that ran while a touch was pending "
+                                            "changed the bar's frames from " +
+                                            *framesBefore_ + " to " + after);
+    }
+    framesBefore_.reset();
+  }
   if (before_) {
     if (auto d = MireloDelegate(machine_)) {
       const std::string after = Applied(machine_, *d);

@@ -4,8 +4,8 @@
 // finger-down has its finger-up, no touch is posted while the pointer is off the bar
 // (but the lifting of one that began on it), no picture of the bar is taken under a
 // posted finger, no background result lands after a touch that began during its job,
-// the program names only the placements the bar knows, and the log holds only lines in
-// the forms the program writes.
+// no frames read across a pending touch are applied, the program names only the placements the bar
+// knows, and the log holds only lines in the forms the program writes.
 //
 // The oracle also checks the invariants (check/Invariants.h) after every main-thread
 // item, so a session stops being trusted at the first broken promise of either kind.
@@ -37,6 +37,9 @@ struct SessionRecord {
   std::vector<PostedTouch> posted;
   // Background results that changed the program after a touch began during their job.
   std::vector<std::string> staleResults;
+  // Results that changed the bar's frames though their job ran while a touch was pending
+  // (one pending when it began, or one begun while it ran).
+  std::vector<std::string> framesAcrossTouch;
   // The last movement of the pointer took it out of the bar's reach (more than 80
   // points above the bottom of the built-in screen) with no button held and no touch
   // under way.
@@ -92,10 +95,17 @@ class SessionOracle {
   const LogForms& forms_;
   InvariantChecker checker_;
   SessionRecord record_;
-  // The touch count when each background job started, by the job's number.
-  std::map<std::uint64_t, std::uint32_t> jobTouchCount_;
+  // The touch count when each background job started, and whether a touch was pending
+  // then, by the job's number.
+  struct JobStart {
+    std::uint32_t touches = 0;
+    bool touchPending = false;
+  };
+  std::map<std::uint64_t, JobStart> jobStarts_;
   // The program's state before a result whose job a touch began during.
   std::optional<std::string> before_;
+  // The bar's frames before a result whose job ran while a touch was pending.
+  std::optional<std::string> framesBefore_;
   CGPoint lastPointer_{0, 0};
   // The hooks that were there before; they run first and come back at the end.
   std::function<void()> previousBefore_, previousAfter_;

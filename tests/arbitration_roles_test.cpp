@@ -187,6 +187,54 @@ TEST(BarApps, TheRolesMenuSaysSoWhenNoBarAppIsKnownAndLooksAgain) {
   EXPECT_GT(TopLevelReads(rig), before);
 }
 
+// The known applications are listed as the user's language sorts them, without regard
+// to case: in Chinese (the machine's language unless the world says otherwise) the Han
+// names first, by pinyin (bei, di, ri, tian, yin, zhao), then the Latin ones with
+// accented letters beside their base letters; in English the Han names come after the
+// Latin ones, in the order of their code points; in Swedish Å and Ö follow Z.
+TEST(BarApps, TheRolesMenuSortsTheNamesAsTheUsersLanguageDoes) {
+  // Stored in this order (by key), which is no language's.
+  const std::vector<std::string> names = {"Zebra",  "天气", "apple", "Éclair",   "照片",
+                                          "Banana", "地图", "echo",  "Ångström", "备忘录",
+                                          "Öl",     "音乐", "日历"};
+  struct Case {
+    const char* language;  // none: the machine's own
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {nullptr,
+       {"备忘录", "地图", "日历", "天气", "音乐", "照片", "Ångström", "apple", "Banana", "echo",
+        "Éclair", "Öl", "Zebra"}},
+      {"en-US",
+       {"Ångström", "apple", "Banana", "echo", "Éclair", "Öl", "Zebra", "地图", "备忘录", "天气",
+        "日历", "照片", "音乐"}},
+      {"sv",
+       {"apple", "Banana", "echo", "Éclair", "Zebra", "Ångström", "Öl", "地图", "备忘录", "天气",
+        "日历", "照片", "音乐"}},
+  };
+  nlohmann::json known = nlohmann::json::object();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    known["com.example.app" + std::string(i < 10 ? "0" : "") + std::to_string(i)] = names[i];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language ? c.language : "the machine's language");
+    nlohmann::json more = {{"defaults", {{"KnownBarApps", known}}}};
+    if (c.language) more["language"] = c.language;
+    Rig rig(bar_apps::World("", "{}", more.dump()));
+    rig.onMain([&] { rig.world().chooseStatusMenuItem({"Touch Bar 上的程序", "?"}); }, 0.5);
+    std::string items;
+    for (const auto& name : c.order)
+      items += ", “" + name + "” ›";
+    const auto opened = rig.transcript().matching("menu “Touch Bar 上的程序” opened: ");
+    ASSERT_EQ(opened.size(), 1u);
+    // The two lines of help and a separator, then the applications.
+    const std::string tail = "(disabled), —" + items;
+    const std::string& line = opened.front();
+    EXPECT_TRUE(line.size() > tail.size() &&
+                line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+        << line;
+  }
+}
+
 TEST(BarApps, AScanStopsBetweenTwoApplicationsWhenATouchBegins) {
   // Weather answers slowly: a touch begins while it is inspected, and Overlay, next in
   // line, is not looked at.

@@ -414,6 +414,89 @@ TEST(FrameCollection, TheLiveScanFillsTheFramesUnlessATouchBegan) {
   }
 }
 
+// Back, a long scrubber scrolled 2000 points in, and a list that ignores fingers.
+constexpr const char* kListsWorld = R"({"apps": [{"name": "Lists", "frontmost": true,
+  "bar": {"children": [
+    {"name": "back", "title": "Back", "frame": [10, 80]},
+    {"name": "tracks", "kind": "scrubber", "frame": [100, 500], "itemCount": 100,
+     "itemWidth": 72, "itemGap": 4, "offset": 2000},
+    {"name": "deaf", "kind": "list", "frame": [620, 200], "itemCount": 30, "itemWidth": 60,
+     "itemGap": 4, "ignoresStrokes": true}]}}]})";
+
+// A touch that shows the live surface again while it lasts (the pointer drawn while the
+// finger strokes the scrubber, the grabbing hand of a drag along it): no scan runs
+// across it, the frames read before it stay, the bar is read once when it is over, and
+// a wheel over Back right after it is refused.
+TEST(FrameCollection, ATouchKeepsTheFramesReadBeforeItAndTheBarIsReadOnceItIsOver) {
+  struct Case {
+    const char* what;
+    const char* touch;  // script steps from 1.5 s
+    std::size_t scrolls;
+  };
+  const Case cases[] = {
+      {"a wheel notch over the scrubber", R"({"at": 1.5, "wheel": [0, -1], "precise": false})", 1},
+      {"a drag along the scrubber", R"({"at": 1.5, "press": "left"},
+        {"at": 1.6, "move": [30, 0], "steps": 6, "over": 0.3}, {"at": 2.0, "release": "left"})",
+       0},
+  };
+  const CGRect back(10, 0, 80, 30), tracks(100, 0, 500, 30);
+  auto has = [](const std::optional<std::vector<CGRect>>& list, CGRect r) {
+    return list && std::count(list->begin(), list->end(), r) == 1;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(kListsWorld);
+    auto d = rig.delegate();
+    // On the bar over the scrubber (bar x 400), the live surface up and its frames read.
+    rig.runScriptFile(std::string(R"({"steps": [{"at": 0.5, "moveTo": [)") +
+                          std::to_string(Rig::ScreenXAboveBarX(400)) +
+                          R"(, 0.5]}, {"at": 0.6, "push": 60, "steps": 6, "over": 0.1},)" +
+                          c.touch + "]}",
+                      1.45);
+    ASSERT_EQ(d->surface, kSurfaceLive);
+    ASSERT_TRUE(has(d->buttonFrames, back));
+    ASSERT_TRUE(has(d->scrollAreas, tracks));
+    const double readBefore = d->lastButtonScan;
+    const auto framesBefore = *d->buttonFrames;
+
+    // The touch shows the live surface again while it is pending; then it is over.
+    bool shownDuringTouch = false;
+    while (!d->touchPending && rig.now() < 1.7)
+      rig.runFor(0.001);
+    ASSERT_TRUE(d->touchPending);
+    while (d->touchPending && rig.now() < 4) {
+      rig.runFor(0.001);
+      shownDuringTouch = shownDuringTouch || (d->touchPending && d->surface == kSurfaceLive);
+    }
+    ASSERT_FALSE(d->touchPending);
+    EXPECT_TRUE(shownDuringTouch);
+    // Right after the touch: no scan ran across it, the frames are those read before
+    // it, and a scan starts now only where the live surface is up.
+    EXPECT_EQ(d->lastButtonScan == readBefore, d->surface != kSurfaceLive);
+    EXPECT_EQ(*d->buttonFrames, framesBefore);
+    EXPECT_TRUE(has(d->scrollAreas, tracks));
+    const double over = rig.now();
+
+    // The wheel right after it, over Back, is refused and Back never fires.
+    rig.moveTo(41);
+    rig.runUntil(over + 0.1);
+    const std::uint64_t scrolls = d->scrollNumber;
+    const std::size_t posted = rig.posted().size();
+    rig.step(R"({"wheel": [0, -1], "precise": false})", 0.6);
+    EXPECT_EQ(d->scrollNumber, scrolls);
+    EXPECT_EQ(rig.posted().size(), posted);
+    // Logged unless the wheel was refused or taken within the last second.
+    EXPECT_EQ(rig.logHas("wheel ignored at x=41: a button, not a list"), c.scrolls == 0);
+    EXPECT_EQ(rig.logLinesWith("scrolled ").size(), c.scrolls) << "only the touch's own scroll";
+    // Read again since: Back and the scrubber, its items where the touch moved them.
+    EXPECT_GE(d->lastButtonScan, over - 0.001);
+    ASSERT_TRUE(d->buttonFrames);
+    EXPECT_TRUE(has(d->buttonFrames, back));
+    EXPECT_NE(*d->buttonFrames, framesBefore);
+    EXPECT_FALSE(rig.transcriptHas("“Back” fired"));
+  }
+}
+
 TEST(FrameCollection, TheLiveScanSkipsABarAsWideAsTheTouchBarBesideTheControlStrip) {
   for (bool strip : {true, false}) {
     SCOPED_TRACE(strip ? "Control Strip shown" : "no Control Strip");

@@ -38,6 +38,22 @@ void LateFrames(Rig& rig, bool press) {
   rig.runFor(0.5);
 }
 
+// A job that starts while a press's touch is pending (or, done right, after it) changes
+// the frames the program reads when it lands, after the touch.
+void FramesFromATouch(Rig& rig, bool touching) {
+  rig.enterAt(170);
+  auto d = rig.delegate();
+  if (touching) rig.button(true, 0.02);
+  rig.onMain([d] {
+    DispatchGlobalAsync(DispatchQoS::UserInitiated, [d] {
+      ThreadSleep(0.2);
+      DispatchMainAsync([d] { d->buttonFrames = std::vector<CGRect>{CGRect(1, 0, 2, 30)}; });
+    });
+  });
+  if (touching) rig.button(false);
+  rig.runFor(0.5);
+}
+
 struct Case {
   const char* promise;
   std::function<void(Rig&)> breakIt;
@@ -111,6 +127,9 @@ const std::vector<Case>& Cases() {
        "placement 2 named 1 time(s) to visible"},
       {"no stale background result", [](Rig& r) { LateFrames(r, true); },
        [](Rig& r) { LateFrames(r, false); }, "the result of a job that began before a touch"},
+      {"no frames read across a touch", [](Rig& r) { FramesFromATouch(r, true); },
+       [](Rig& r) { FramesFromATouch(r, false); },
+       "a job that ran while a touch was pending changed the bar's frames from"},
       {"log lines in the program's forms",
        [](Rig& r) { r.onMain([] { LogLine("a line the program never writes"); }); },
        [](Rig& r) { r.onMain([] { Log("enter bar at x=%.0f", 12.0); }); },

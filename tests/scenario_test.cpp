@@ -129,7 +129,8 @@ TEST(ScenarioWorld, SetsUpScreensBarAndSettings) {
     "trusted": false,
     "costs": {"capture": 0.5},
     "loginItem": {"status": "requiresApproval", "onRegister": "fail", "errorText": "No."},
-    "environment": {"LANG": "C"}
+    "environment": {"LANG": "C"},
+    "language": "sv-SE"
   })");
   sim::World& w = rig.world();
   ASSERT_EQ(w.screens.size(), 2u);
@@ -153,6 +154,7 @@ TEST(ScenarioWorld, SetsUpScreensBarAndSettings) {
   EXPECT_EQ(w.loginItem.onRegister, "fail");
   EXPECT_EQ(w.loginItem.errorText, "No.");
   EXPECT_EQ(w.programEnvironment["LANG"], "C");
+  EXPECT_EQ(w.language, "sv-SE");
   // The mode is the system's setting too.
   auto mode = w.CFPreferencesValue("com.apple.touchbar.agent", "PresentationModeGlobal");
   ASSERT_TRUE(mode && mode->string());
@@ -414,6 +416,10 @@ TEST(ScenarioMalformed, WorldsAndScriptsAreRefusedWithFilePathAndProblem) {
       {"the program's own name", R"({"apps": [{"name": "Mirelo"}]})", "",
        "world.json: /apps/0/name: \"Mirelo\" is the machine's own"},
       {"missing name", R"({"apps": [{}]})", "", "world.json: /apps/0: missing key \"name\""},
+      {"language that is no tag", R"({"language": "Chinese"})", "",
+       "world.json: /language: expected a language tag such as \"zh-Hans\""},
+      {"language tag with an empty part", R"({"language": "zh--Hans"})", "",
+       "world.json: /language: expected a language tag"},
       {"two frontmost",
        R"({"apps": [{"name": "A", "frontmost": true}, {"name": "B", "frontmost": true}]})", "",
        "world.json: /apps/1/frontmost: only one application is frontmost (also /apps/0)"},

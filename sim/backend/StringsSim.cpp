@@ -1,54 +1,59 @@
-// Text read as the platform's strings read it.
-#include <locale.h>
+// Text in the simulated user's language: names compared by the collation of the world's
+// language (ICU's, as the language's own sorted lists order them), without regard to
+// case. The only file of the simulator that uses ICU.
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
 
-#include <clocale>
-#include <cstdlib>
+#include <map>
+#include <memory>
 
 #include "platform/Strings.h"
+#include "world/World.h"
 
 namespace {
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
+struct CollatorClose {
+  void operator()(UCollator* collator) const { ucol_close(collator); }
+};
+using Collator = std::unique_ptr<UCollator, CollatorClose>;
+
+// The collator of a language tag at the strength that tells accents apart but not case,
+// made once per thread and language (a collator is not shared between threads); none
+// when ICU cannot make one, not even its root order.
+UCollator* CollatorFor(const std::string& language) {
+  thread_local std::map<std::string, Collator> collators;
+  auto it = collators.find(language);
+  if (it != collators.end()) return it->second.get();
+  UErrorCode status = U_ZERO_ERROR;
+  char locale[ULOC_FULLNAME_CAPACITY] = {};
+  uloc_forLanguageTag(language.c_str(), locale, sizeof locale, nullptr, &status);
+  Collator made;
+  if (U_SUCCESS(status)) {
+    // A language ICU does not know falls back to the root order.
+    made.reset(ucol_open(locale, &status));
+    if (U_FAILURE(status)) made.reset();
+  }
+  if (made) ucol_setStrength(made.get(), UCOL_SECONDARY);
+  return collators.emplace(language, std::move(made)).first->second.get();
 }
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// The length of the run of digits at `i`.
-std::size_t Digits(const std::string& text, std::size_t i) {
-  std::size_t n = 0;
-  while (i + n < text.size() && IsDigit(text[i + n]))
-    ++n;
-  return n;
+NSComparisonResult ByBytes(const std::string& a, const std::string& b) {
+  const int order = a.compare(b);
+  return order < 0 ? NSOrderedAscending : order > 0 ? NSOrderedDescending : NSOrderedSame;
 }
 
 }  // namespace
 
-double NSStringDoubleValue(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsSpace(text[i]))
-    ++i;
-  const std::size_t start = i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  const std::size_t whole = Digits(text, i);
-  i += whole;
-  std::size_t fraction = 0;
-  if (i < text.size() && text[i] == '.') {
-    fraction = Digits(text, i + 1);
-    if (whole > 0 || fraction > 0) i += 1 + fraction;
-  }
-  if (whole == 0 && fraction == 0) return 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    std::size_t j = i + 1;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    const std::size_t exponent = Digits(text, j);
-    if (exponent > 0) i = j + exponent;
-  }
-  // Only the decimal form found above reaches strtod, read in the C locale whatever the
-  // process's locale: overflow gives HUGE_VAL, underflow a tiny number or 0.
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  const std::string number = text.substr(start, i - start);
-  return strtod_l(number.c_str(), nullptr, c);
+NSComparisonResult NSStringLocalizedCaseInsensitiveCompare(const std::string& a,
+                                                           const std::string& b) {
+  UCollator* collator = CollatorFor(sim::World::current().language);
+  if (!collator) return ByBytes(a, b);
+  UErrorCode status = U_ZERO_ERROR;
+  const UCollationResult order =
+      ucol_strcollUTF8(collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                       static_cast<int32_t>(b.size()), &status);
+  if (U_FAILURE(status)) return ByBytes(a, b);
+  return order == UCOL_LESS      ? NSOrderedAscending
+         : order == UCOL_GREATER ? NSOrderedDescending
+                                 : NSOrderedSame;
 }

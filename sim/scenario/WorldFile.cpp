@@ -272,6 +272,24 @@ CGColor ReadColor(const Node& n) {
   return CGColor::rgb(rgb[0], rgb[1], rgb[2]);
 }
 
+// A language tag's form: a language of 2 or 3 letters, then parts of 1 to 8 letters or
+// digits after hyphens ("zh-Hans", "en-US", "de-DE-u-co-phonebk").
+bool IsLanguageTag(const std::string& tag) {
+  std::size_t start = 0, part = 0;
+  while (true) {
+    const std::size_t end = std::min(tag.find('-', start), tag.size());
+    const std::size_t length = end - start;
+    for (std::size_t i = start; i < end; ++i) {
+      const unsigned char c = static_cast<unsigned char>(tag[i]);
+      if (!(part == 0 ? std::isalpha(c) : std::isalnum(c))) return false;
+    }
+    if (part == 0 ? (length < 2 || length > 3) : (length < 1 || length > 8)) return false;
+    if (end == tag.size()) return true;
+    start = end + 1;
+    ++part;
+  }
+}
+
 // An index into a list of `count` windows, or null for none.
 int ReadWindowIndex(const Node& n, std::size_t count) {
   if (n.isNull()) return -1;
@@ -504,7 +522,7 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
   Node root(document, file);
   root.expectObject({"description", "screens", "pointer", "bar", "trusted", "costs", "capture",
                      "loginItem", "preferences", "defaults", "environment", "apps", "installedApps",
-                     "dock", "links", "inputMethod", "failingTools"});
+                     "dock", "links", "inputMethod", "failingTools", "language"});
   WorldSpec entry;
   entry.file = file;
   if (root.has("description")) root["description"].string();
@@ -598,6 +616,12 @@ WorldSpec ParseWorld(const nlohmann::json& document, const std::string& file) {
   }
 
   entry.trusted = root.boolean("trusted", true);
+  if (root.has("language")) {
+    Node language = root["language"];
+    entry.language = language.nonEmptyString();
+    if (!IsLanguageTag(entry.language))
+      language.fail("expected a language tag such as \"zh-Hans\" or \"en-US\"");
+  }
   if (root.has("failingTools"))
     for (const auto& path : root["failingTools"].strings())
       entry.failingTools.insert(path);
@@ -806,6 +830,7 @@ void ApplyWorld(const WorldSpec& entry, Machine& machine) {
   }
   w.bar.settings() = entry.bar;
   w.trusted = entry.trusted;
+  w.language = entry.language;
   w.costs = entry.costs;
   w.captureResult = entry.capture;
   w.failingTools = entry.failingTools;

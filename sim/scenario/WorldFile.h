@@ -54,6 +54,7 @@ struct WorldSpec {
   std::map<std::string, PlistDict> preferences;  // "${HOME}" not yet replaced
   PlistDict defaults;                            // the program's stored user defaults
   std::map<std::string, std::string> environment;
+  std::string language = "zh-Hans";        // the user's language, a language tag
   std::vector<AppSpec> apps;               // running, in launch order
   std::vector<AppSpec> installed;          // installed, not running
   std::optional<DockSpec> dock;            // none: the machine has no system Dock

@@ -622,6 +622,8 @@ class World {
   // ---- the program
   // The environment the program's process starts with.
   std::map<std::string, std::string> programEnvironment;
+  // The user's language, as a language tag: it orders the lists the program sorts.
+  std::string language = "zh-Hans";
   // The program's process the machine runs now (there always is one; the machine
   // replaces it when it starts the program again).
   ProgramProcess& program() const { return *program_; }

@@ -116,6 +116,8 @@ class AppDelegate : public NSApplicationDelegate,
 
   // ---- frame collection, capture, refresh (barreading/)
   void scanLiveButtons();
+  // The live scan owed since a touch put one off, once no touch is pending.
+  void scanAfterTouch();
   void prepareCover();
   void scanForeignButtons();
   void refresh();

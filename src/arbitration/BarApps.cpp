@@ -2,7 +2,6 @@
 // remembering them in "KnownBarApps", the user's roles for them in "BarAppRoles", the
 // role tick that inspects the running role holders once a second, and the roles menu.
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "app/AppDelegate.h"
@@ -11,6 +10,7 @@
 #include "barreading/AXRead.h"
 #include "barreading/FrameCollection.h"
 #include "dock/host/DockHost.h"
+#include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 
@@ -39,12 +39,10 @@ std::string StringFrom(const PlistDict& dict, const std::string& key) {
   return s ? *s : "";
 }
 
-// Names compared as the menu sorts them: letters without regard to case.
+// Names compared as the menu sorts them: as the user's language sorts a list, without
+// regard to case.
 bool NameBefore(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) <
-           std::tolower(static_cast<unsigned char>(y));
-  });
+  return NSStringLocalizedCaseInsensitiveCompare(a, b) == NSOrderedAscending;
 }
 
 }  // namespace

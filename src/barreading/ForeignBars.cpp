@@ -123,6 +123,8 @@ void AppDelegate::scanForeignButtons() {
           auto self = weak.lock();
           if (!self) return;
           self->scanningButtons = false;
+          // A live scan a touch put off may have waited for this one.
+          self->scanAfterTouch();
           if (!background.empty()) {
             NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
             std::vector<std::string> ids = background;

@@ -203,6 +203,12 @@ void DescribeElement(const AXUIElementRef& element, int depth, std::string& text
 }
 
 void AppDelegate::scanLiveButtons() {
+  // A touch under way changes the bar and would stop the walk at once: the frames of
+  // the last good reading stay, and the bar is read once the touch is over.
+  if (touchPending || gTouchInProgress) {
+    rescanAfterTouch = true;
+    return;
+  }
   if (scanningButtons) return;
   scanningButtons = true;
   lastButtonScan = CFAbsoluteTimeGetCurrent();
@@ -226,11 +232,24 @@ void AppDelegate::scanLiveButtons() {
       auto self = weak.lock();
       if (!self) return;
       self->scanningButtons = false;
-      // Frames read across a touch, or for a surface no longer shown, are dropped.
-      if (self->surface != kSurfaceLive || gTouchCount != touches) return;
+      // Frames for a surface no longer shown are dropped.
+      if (self->surface != kSurfaceLive) return;
+      // So are frames read across a touch (one begun while the scan ran, or still under
+      // way): the walk stopped early, and the touch may have moved what it read.
+      if (gTouchCount != touches || self->touchPending || gTouchInProgress) {
+        self->rescanAfterTouch = true;
+        self->scanAfterTouch();
+        return;
+      }
       self->buttonFrames = buttons;
       self->scrollAreas = lists;
       self->updateCursor();
     });
   });
+}
+
+void AppDelegate::scanAfterTouch() {
+  if (!rescanAfterTouch || touchPending || gTouchInProgress || scanningButtons) return;
+  rescanAfterTouch = false;
+  if (inBar && surface == kSurfaceLive) scanLiveButtons();
 }

@@ -13,6 +13,8 @@ struct FrameCollectionState {
   std::optional<std::vector<CGRect>> scrollAreas;
   double lastButtonScan = 0;
   bool scanningButtons = false;
+  // A live scan was put off or dropped for a touch: one runs once the touch is over.
+  bool rescanAfterTouch = false;
 
   void reset() { *this = FrameCollectionState(); }
 };

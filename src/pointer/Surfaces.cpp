@@ -81,8 +81,13 @@ void AppDelegate::showLive() {
   hideSurface();
   surface = kSurfaceLive;
   surfaceChanged();
-  scrollAreas.reset();
-  buttonFrames.reset();
+  // Shown again during a touch (the pointer drawn while a drag or a scroll goes on),
+  // the live surface is over the bar it was over: its frames stay until the touch is
+  // over and the bar is read again.
+  if (!touchPending) {
+    scrollAreas.reset();
+    buttonFrames.reset();
+  }
   updateCursor();
   NSTouchBar::presentSystemModalTouchBar(touchBar, kSystemModalPlacement, std::nullopt);
   makeLiveViewTransparent();

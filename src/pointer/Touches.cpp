@@ -44,7 +44,11 @@ void AppDelegate::setTouchPending(bool pending) {
   gTouchInProgress.store(pending);
   // The Dock's bar coming to the front now would take the touch's finger.
   if (dock) dock->holdFront(pending);
-  if (!pending) return;
+  if (!pending) {
+    // The touch is over: the live scan it put off runs now.
+    scanAfterTouch();
+    return;
+  }
   gTouchCount.fetch_add(1);
   // No picture of the bar may be taken while a finger is on it.
   if (!gCaptureLock) return;
