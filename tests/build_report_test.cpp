@@ -17,8 +17,8 @@ struct Report {
 };
 
 Report RunReport(const std::string& buildDir) {
-  const std::string command =
-      std::string(MIRELO_SOURCE_DIR) + "/tools/build-report '" + buildDir + "' 2>&1";
+  std::string command = MIRELO_SOURCE_DIR;
+  command += "/tools/build-report '" + buildDir + "' 2>&1";
   Report r;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return r;

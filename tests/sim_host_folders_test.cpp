@@ -123,7 +123,7 @@ TEST(SimHostFolders, ABundleIsWrittenOnceWithItsFoldersAndRewrittenOnlyWhenItDif
   Scratch s;
   sim::Machine machine(sim::Machine::Options{1, s.path / "home", &NoProgram});
   sim::World& world = machine.world();
-  for (const std::string base : {std::string("/Volumes/Deep/Er"), world.home.string() + "/Apps"}) {
+  for (const std::string& base : {std::string("/Volumes/Deep/Er"), world.home.string() + "/Apps"}) {
     SCOPED_TRACE(base);
     sim::SimApp app;
     app.name = "Notes";
