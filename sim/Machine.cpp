@@ -88,6 +88,9 @@ void Machine::launch(const std::vector<std::string>& arguments) {
   world_->transcript.add("Mirelo starts" + (text.empty() ? std::string() : ":" + text));
   startProcess(arguments);
   process_->launched = true;
+  // A launched application is a regular one (a Dock icon, a place among the
+  // applications the user switches between) until it sets another policy.
+  world_->programApp->policy = NSApplicationActivationPolicy::Regular;
   process_->runLimit = kernel_->now();
   std::vector<std::string> argv = process_->arguments;
   std::vector<char*> pointers;

@@ -106,6 +106,40 @@ TEST(BarApps, AnInspectionFindsTheBarAndTheTrayButtonAZeroWidthTrayItemIsPartOfT
   }
 }
 
+// An inspection starts from nothing: a record inspected again keeps nothing of the
+// earlier reading, whether the new one succeeds or fails part-way (here for "Stuck",
+// Weather's twin whose elements' children cannot be read: the top-level elements are
+// read, then the reads fail).
+TEST(BarApps, AnInspectionAgainKeepsNothingOfTheEarlierOneEvenWhenItFailsPartWay) {
+  std::string stuck = kWeather;
+  for (auto [from, to] : {std::pair<std::string, std::string>{R"("Weather")", R"("Stuck")"},
+                          {"com.example.weather", "com.example.stuck"},
+                          {R"("policy")", R"("failingRequests": ["AXChildren"], "policy")"}})
+    stuck.replace(stuck.find(from), from.size(), to);
+  Rig rig(bar_apps::World(kWeather + "," + stuck));
+  BarApp app;
+  app.pid = RunningNamed("Weather")->processIdentifier();
+  bool found = false;
+  rig.onMain([&] { found = InspectBarApp(app, 1085); });
+  ASSERT_TRUE(found);
+  ASSERT_TRUE(app.barUp && app.trayButton);
+  const std::string first = app.contents;
+  EXPECT_NE(first.find("AXButton Today"), std::string::npos) << first;
+  rig.onMain([&] { found = InspectBarApp(app, 1085); });
+  EXPECT_TRUE(found);
+  EXPECT_EQ(app.contents, first);
+
+  app.pid = RunningNamed("Stuck")->processIdentifier();
+  const std::size_t before = rig.transcript().matching("Stuck failed").size();
+  rig.onMain([&] { found = InspectBarApp(app, 1085); });
+  EXPECT_GT(rig.transcript().matching("Stuck failed the accessibility request AXChildren").size(),
+            before);
+  EXPECT_FALSE(found);
+  EXPECT_FALSE(app.barUp);
+  EXPECT_FALSE(app.trayButton);
+  EXPECT_EQ(app.contents, "");
+}
+
 TEST(BarApps, TheRoleTickInspectsTheRoleHoldersOnly) {
   struct Case {
     const char* roles;

@@ -2,6 +2,7 @@
 // touches on the shield, and finger operation.
 #include <gtest/gtest.h>
 
+#include "arbitration/ShieldView.h"
 #include "dock/host/DockHost.h"
 #include "platform/UserDefaults.h"
 #include "support/BarApps.h"
@@ -148,6 +149,91 @@ TEST(Typing, AFingerOnTheShieldPressesWhatLiesUnderItThroughAccessibility) {
       EXPECT_TRUE(rig.transcriptHas(c.transcript));
     }
   }
+}
+
+// Only a finger that begins on the shield presses: a second finger landing while the
+// first rests (its event also holds the resting finger) presses once, under itself, and
+// a finger moving presses nothing.
+TEST(Typing, OnlyAFingerThatBeginsOnTheShieldPresses) {
+  ShieldRig rig;
+  ASSERT_TRUE(rig.delegate()->shieldUp);
+  rig.script(R"([{"finger": "down", "x": 40, "id": 1},
+                  {"at": 0.2, "finger": "move", "x": 44, "id": 1},
+                  {"at": 0.4, "finger": "down", "x": 1050, "id": 2},
+                  {"at": 0.6, "finger": "up", "id": 2},
+                  {"at": 0.7, "finger": "up", "id": 1}])",
+             0.2);
+  EXPECT_EQ(LogTimes(rig, "through accessibility").size(), 2u) << rig.machine().log();
+  EXPECT_EQ(LogTimes(rig, "pressed “Save” at x=40").size(), 1u);
+  EXPECT_EQ(LogTimes(rig, "pressed “siri” at x=1050").size(), 1u);
+}
+
+// What the shield's view passes on of a touch event's touches: the x of each direct
+// touch that begins, nothing of the others.
+TEST(Typing, TheShieldViewReportsOnlyDirectTouchesThatBegin) {
+  struct Case {
+    const char* what;
+    NSTouchPhase phase;
+    NSTouchType type;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"direct, beginning", NSTouchPhase::Began, NSTouchType::Direct, true},
+      {"direct, moving", NSTouchPhase::Moved, NSTouchType::Direct, false},
+      {"direct, resting", NSTouchPhase::Stationary, NSTouchType::Direct, false},
+      {"direct, ending", NSTouchPhase::Ended, NSTouchType::Direct, false},
+      {"direct, cancelled", NSTouchPhase::Cancelled, NSTouchType::Direct, false},
+      {"indirect, beginning", NSTouchPhase::Began, NSTouchType::Indirect, false},
+      {"indirect, moving", NSTouchPhase::Moved, NSTouchType::Indirect, false},
+  };
+  ShieldView view(CGRect(0, 0, 1085, 30));
+  std::vector<double> reported;
+  view.setTouched([&](double x) { reported.push_back(x); });
+  // Each case alone, then all of them in one event.
+  NSEvent all;
+  all.type = NSEventType::DirectTouch;
+  double x = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NSTouch touch;
+    touch.phase = c.phase;
+    touch.type = c.type;
+    touch.locationInWindow = CGPoint{x, 15};
+    NSEvent event;
+    event.type = NSEventType::DirectTouch;
+    event.touches = {touch};
+    reported.clear();
+    view.touchesBeganWithEvent(event);
+    EXPECT_EQ(reported, c.reported ? std::vector<double>{x} : std::vector<double>{});
+    all.touches.push_back(touch);
+    x += 10;
+  }
+  reported.clear();
+  view.touchesBeganWithEvent(all);
+  EXPECT_EQ(reported, std::vector<double>{10});
+}
+
+// A failed request for an element's action names says nothing about what the element
+// does: it is not pressed (the machine leaves a stale answer in the failed request's
+// value), and the search goes on to the other applications.
+TEST(Typing, AnElementWhoseActionNamesCannotBeReadIsNotPressed) {
+  std::string editor = bar_apps::kEditor;
+  const std::string front = R"("frontmost": true)";
+  editor.replace(editor.find(front), front.size(),
+                 front + R"(, "failingRequests": ["actionNames"])");
+  Rig rig(RigOptions{.world = WorldWith(R"({"apps": [)" + editor + "," +
+                                            WorldWith(kTunes, R"({"presentAt": [0.2]})") +
+                                            R"(], "defaults": {"BarAppRoles": )" + kRoles + "}}",
+                                        kShows),
+                     .settle = 2.5});
+  ASSERT_TRUE(rig.delegate()->shieldUp);
+  rig.step(R"({"tap": 40})", 0.2);
+  EXPECT_TRUE(rig.transcriptHas("Editor failed the accessibility request actionNames"));
+  EXPECT_TRUE(rig.logHas("nothing to press at x=40"));
+  EXPECT_FALSE(rig.logHas("pressed “Save”"));
+  EXPECT_FALSE(rig.transcriptHas("“Save” pressed through accessibility"));
+  rig.step(R"({"tap": 1050})", 0.2);
+  EXPECT_TRUE(rig.logHas("pressed “siri” at x=1050 through accessibility (0)"));
 }
 
 TEST(Typing, AClickOnTheBarWhileTypingUnderTheShieldIsAPressNotATouch) {

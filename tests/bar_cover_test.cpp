@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "barreading/BarPicture.h"
 #include "barreading/Verification.h"
@@ -12,6 +13,7 @@
 #include "support/Rig.h"
 
 using testing_support::Rig;
+using testing_support::RigOptions;
 using testing_support::WorldWith;
 
 namespace {
@@ -224,6 +226,65 @@ TEST(BarCover, ASlowCaptureIsWaitedForWithoutASecondAttempt) {
   std::vector<std::string> after(p.transcript().lines().begin() + before,
                                  p.transcript().lines().end());
   EXPECT_EQ(Count(after, "screencapture started"), 1);
+}
+
+// A picture that arrives when the cover is no longer wanted is dropped: each reason
+// alone, arising while the (slow) capture runs, keeps the cover away.
+TEST(BarCover, APictureArrivingWhenTheCoverIsNoLongerWantedIsDropped) {
+  struct Case {
+    const char* what;
+    std::function<void(AppDelegate&)> change;  // on the main thread
+    const char* step;                          // a script step instead, or ""
+    bool shown;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", [](AppDelegate&) {}, "", true},
+      {"the pointer gone", [](AppDelegate& d) { d.inBar = false; }, "", false},
+      {"a press under way", [](AppDelegate& d) { d.pressing = true; }, "", false},
+      {"a touch under way", [](AppDelegate& d) { d.touchPending = true; }, "", false},
+      {"another surface shown", [](AppDelegate& d) { d.surface = kSurfaceLive; }, "", false},
+      {"the bar settling", [](AppDelegate& d) { d.settleUntil = CFAbsoluteTimeGetCurrent() + 5; },
+       "", false},
+      {"the whole-bar placement gone", [](AppDelegate&) {}, R"({"dismiss": "Overlay"})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The capture takes a second; the change comes a tenth of a second before its end.
+    // The states are set by hand, one at a time, which breaks the promises that tie
+    // them to others: the invariants are checked at the end only, after they are undone.
+    Rig p(RigOptions{.world = OverlayWorld({{10, 80}}, 0, R"({"costs": {"capture": 1}})"),
+                     .checkEveryItem = false});
+    p.step(R"({"present": "Overlay"})");
+    p.enterAt(160);
+    auto d = p.delegate();
+    p.runFor(0.9);
+    ASSERT_TRUE(d->preparingCover);
+    struct {
+      bool inBar, pressing, touchPending;
+      int surface;
+      double settleUntil;
+    } before{};
+    p.onMain([&] {
+      before.inBar = d->inBar, before.pressing = d->pressing;
+      before.touchPending = d->touchPending, before.surface = d->surface;
+      before.settleUntil = d->settleUntil;
+    });
+    if (*c.step)
+      p.step(c.step);
+    else
+      p.onMain([&] { c.change(*d); });
+    p.runFor(0.3);
+    EXPECT_FALSE(d->preparingCover);
+    EXPECT_EQ(Count(p.logLines(), "cover shown"), c.shown ? 1 : 0);
+    EXPECT_EQ(d->surface == kSurfaceCover, c.shown);
+    EXPECT_EQ(d->coverProfile.empty(), !c.shown);
+    if (!*c.step && !c.shown)
+      p.onMain([&] {
+        d->inBar = before.inBar, d->pressing = before.pressing;
+        d->touchPending = before.touchPending, d->surface = before.surface;
+        d->settleUntil = before.settleUntil;
+      });
+  }
 }
 
 TEST(BarCover, AfterATouchTheCoverWaitsUntilTheBarStopsAnimating) {

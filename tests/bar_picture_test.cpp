@@ -156,6 +156,15 @@ TEST(Beacon, OnlyADarkGreenPixelAtTheBottomLeftIsTheBeacon) {
   auto four = Black(10, 4, 3);
   Put(*four, 1, 2, 0, 26, 5);
   EXPECT_TRUE(BeaconFound(four.get())) << "4 rows of 3 samples";
+  // The narrowest picture with the beacon's column is two pixels wide. One pixel wide,
+  // it has no such column: what lies after the row's end (the next row's first pixel)
+  // is not looked at.
+  auto two = Black(2, 60);
+  Put(*two, 1, 58, 0, 26, 5);
+  EXPECT_TRUE(BeaconFound(two.get())) << "2 columns";
+  auto one = Black(1, 60);
+  Put(*one, 0, 59, 0, 26, 5);
+  EXPECT_FALSE(BeaconFound(one.get())) << "1 column";
   EXPECT_FALSE(BeaconFound(nullptr));
 }
 

@@ -44,7 +44,7 @@ class ControllerOnBar {
   }
   ~ControllerOnBar() {
     rig.onMain([&] {
-      dock->stop();
+      if (dock) dock->stop();
       dock.reset();
     });
   }
@@ -119,6 +119,58 @@ TEST(DockController, StartsWithTheTrayItemAndPresentsTheBarWhileWanted) {
   EXPECT_FALSE(c.onBar());
   EXPECT_TRUE(c.rig.transcriptHas("tray item “local.mirelo.dock.tray” removed"));
   EXPECT_EQ(c.yieldChanges, 0);
+}
+
+// What the Dock watches: its model the applications' changes for as long as it lives,
+// the controller while started also launches, activations, wakes and the screen's
+// unlocking, and its event monitors; stopped, only the model's watches remain, and gone,
+// none.
+TEST(DockController, StoppedItWatchesOnlyWhatItsModelWatchesAndGoneNothing) {
+  ControllerOnBar c;
+  auto& process = c.rig.world().program();
+  auto watched = [&](const std::string& name) {
+    auto it = process.workspaceObservers.find(name);
+    return it == process.workspaceObservers.end() ? 0 : it->second;
+  };
+  auto distributed = [&] {
+    return std::count_if(process.distributedObservers.begin(), process.distributedObservers.end(),
+                         [](const auto& o) { return o->name == "com.apple.screenIsUnlocked"; });
+  };
+  struct Count {
+    const char* name;
+    int model, started;
+  };
+  const Count counts[] = {
+      {"NSWorkspaceDidLaunchApplicationNotification", 1, 2},
+      {"NSWorkspaceDidTerminateApplicationNotification", 1, 1},
+      {"NSWorkspaceDidActivateApplicationNotification", 1, 2},
+      {"NSWorkspaceDidHideApplicationNotification", 1, 1},
+      {"NSWorkspaceDidUnhideApplicationNotification", 1, 1},
+      {"NSWorkspaceDidWakeNotification", 0, 1},
+      {"NSWorkspaceScreensDidWakeNotification", 0, 1},
+      {"NSWorkspaceSessionDidBecomeActiveNotification", 0, 1},
+  };
+  const std::size_t monitors = process.monitors.size();
+  auto expect = [&](const char* when, int Count::*which, long unlocks) {
+    SCOPED_TRACE(when);
+    for (const Count& n : counts)
+      EXPECT_EQ(watched(n.name), n.*which) << n.name;
+    EXPECT_EQ(distributed(), unlocks);
+  };
+  expect("made", &Count::model, 0);
+  c.rig.onMain([&] { c.dock->start(); });
+  expect("started", &Count::started, 1);
+  EXPECT_GT(process.monitors.size(), monitors);
+  c.rig.onMain([&] { c.dock->stop(); });
+  expect("stopped", &Count::model, 0);
+  EXPECT_EQ(process.monitors.size(), monitors);
+  c.rig.onMain([&] { c.dock->start(); });
+  expect("started again", &Count::started, 1);
+  c.rig.onMain([&] {
+    c.dock->stop();
+    c.dock.reset();
+  });
+  EXPECT_TRUE(process.workspaceObservers.empty());
 }
 
 TEST(DockController, FnHeldStepsTheDockAsideOnlyWhenItYieldsToFn) {

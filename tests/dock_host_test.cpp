@@ -166,6 +166,27 @@ TEST(DockHost, TargetFramesAndHostXAreInverseShiftsByWhereTheDockViewStarts) {
   }
 }
 
+// The host observes the defaults once however often it is started, and stops observing
+// them when it goes.
+TEST(DockHost, ItObservesTheDefaultsOnceAndNoLongerOnceItIsGone) {
+  testing_support::Rig rig(testing_support::WorldWith(testing_support::kDemoWorld,
+                                                      R"({"defaults": {"DockEnabled": false}})"));
+  auto observers = [&] {
+    const auto& counts = rig.world().program().notificationObservers;
+    auto it = counts.find(NSUserDefaultsDidChangeNotification);
+    return it == counts.end() ? 0 : it->second;
+  };
+  const int before = observers();
+  auto host = std::make_unique<DockHost>();
+  host->allowsPrompts = false;
+  rig.onMain([&] { host->start(); });
+  EXPECT_EQ(observers(), before + 1);
+  rig.onMain([&] { host->start(); });
+  EXPECT_EQ(observers(), before + 1);
+  rig.onMain([&] { host.reset(); });
+  EXPECT_EQ(observers(), before);
+}
+
 TEST(DockHost, ATapOnTheTrayItemWhileTheDockIsNotWantedReachesTheDelegate) {
   HostRig rig;
   ASSERT_FALSE(rig.host().isWanted());

@@ -105,6 +105,30 @@ TEST(FrameFit, RoundsColumnsToTheNearestHalvesAwayFromZero) {
   EXPECT_DOUBLE_EQ(FrameFit(lit, {CGRect(2.4, 0, 7.9, 30)}, 1, 100), 1);
 }
 
+TEST(FrameFit, OnlyTheColumnsTheFrameCoversCount) {
+  // At one pixel a point. Lit columns centred 2.5 points off the frame's centre do not
+  // fit; a lit column just outside the frame (one past its end, one before its start)
+  // would pull them within two points but is not the frame's, the frame's own last or
+  // first column is.
+  struct Case {
+    const char* name;
+    CGRect frame;
+    std::vector<std::pair<int, int>> lit;
+    double fit;
+  };
+  const std::vector<Case> cases = {
+      {"[0, 10), lit 0 ... 4", CGRect(0, 0, 10, 30), {{0, 5}}, 0},
+      {"[0, 10), lit 0 ... 4 and 10", CGRect(0, 0, 10, 30), {{0, 5}, {10, 11}}, 0},
+      {"[0, 10), lit 0 ... 4 and 9", CGRect(0, 0, 10, 30), {{0, 5}, {9, 10}}, 1},
+      {"[5, 15), lit 10 ... 14 and 4", CGRect(5, 0, 10, 30), {{4, 5}, {10, 15}}, 0},
+      {"[5, 15), lit 10 ... 14 and 5", CGRect(5, 0, 10, 30), {{5, 6}, {10, 15}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DOUBLE_EQ(FrameFit(Profile(100, c.lit), {c.frame}, 1, 100), c.fit);
+  }
+}
+
 TEST(ForeignBars, AFullWidthBarThatFitsWellGivesTheCoverItsFrames) {
   struct Case {
     int drawn, blanks;

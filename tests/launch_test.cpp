@@ -57,6 +57,10 @@ TEST(Launch, WithoutTrustTheUserIsAskedAndTheStartGoesOn) {
 TEST(Launch, TheStartSetsUpTheBarAndTheConnection) {
   Rig rig({.settle = 1});
   auto& w = rig.world();
+  // An accessory application, as the other processes see it: no Dock icon, not among
+  // the applications the user switches between.
+  EXPECT_EQ(w.programApp->policy, NSApplicationActivationPolicy::Accessory);
+  EXPECT_TRUE(rig.transcriptHas("Mirelo's activation policy: accessory"));
   EXPECT_FALSE(w.bar.closeBoxShown);
   EXPECT_EQ(w.bar.connectionProperties.at("SetsCursorInBackground"), PlistValue(true));
   auto d = rig.delegate();
@@ -235,20 +239,22 @@ struct ToggleCase {
   bool checked;
   const char* logLine;  // "" for none
   bool opensSettings;
-  bool alert;
+  const char* alert;  // the alert's transcript line, "" for none
 };
 
 TEST(Launch, TheLoginItemMenuSwitchesAndKeepsTheCheckMarkOnTheRealStatus) {
   const std::vector<ToggleCase> cases = {
-      {"enabled", "enable", "ok", SMAppServiceStatus::NotRegistered, false, "", false, false},
-      {"notRegistered", "enable", "ok", SMAppServiceStatus::Enabled, true, "", false, false},
+      {"enabled", "enable", "ok", SMAppServiceStatus::NotRegistered, false, "", false, ""},
+      {"notRegistered", "enable", "ok", SMAppServiceStatus::Enabled, true, "", false, ""},
       {"requiresApproval", "requireApproval", "ok", SMAppServiceStatus::RequiresApproval, false,
-       "launch at login could not be turned on: Operation not permitted", true, true},
+       "launch at login could not be turned on: Operation not permitted", true,
+       "alert “Operation not permitted” / “” [“OK”]"},
       {"notRegistered", "fail", "ok", SMAppServiceStatus::NotRegistered, false,
-       "launch at login could not be turned on: The operation couldn’t be completed.", false, true},
+       "launch at login could not be turned on: The operation couldn’t be completed.", false,
+       "alert “The operation couldn’t be completed.” / “” [“OK”]"},
       {"enabled", "enable", "fail", SMAppServiceStatus::Enabled, true,
        "launch at login could not be turned off: The operation couldn’t be completed.", false,
-       true},
+       "alert “The operation couldn’t be completed.” / “” [“OK”]"},
   };
   for (const auto& c : cases) {
     Rig rig({.world = R"({"loginItem": {"status": ")" + std::string(c.before) +
@@ -266,7 +272,11 @@ TEST(Launch, TheLoginItemMenuSwitchesAndKeepsTheCheckMarkOnTheRealStatus) {
       EXPECT_FALSE(rig.logHas("launch at login could not be"));
     EXPECT_EQ(m.transcript().contains("opened the system settings at the login items"),
               c.opensSettings);
-    EXPECT_EQ(m.transcript().contains("alert “"), c.alert);
+    // The alert shows the error itself.
+    EXPECT_EQ(m.transcript().matching("alert “").size(), *c.alert ? 1u : 0u);
+    if (*c.alert) {
+      EXPECT_TRUE(m.transcript().contains(c.alert));
+    }
   }
 }
 

@@ -262,6 +262,67 @@ AXError AXUIElementSetMessagingTimeout(const AXUIElementRef& element, float seco
   return kAXErrorSuccess;
 }
 
+namespace {
+
+// A request the application fails (its `failingRequests`): the transcript says so.
+AXError FailedRequest(const sim::SimApp& app, const std::string& request) {
+  World::current().transcript.add(app.name + " failed the accessibility request " + request);
+  return kAXErrorCannotComplete;
+}
+
+AXError AnswerAttribute(const AXUIElementRef& element, sim::AXAttribute attribute, sim::SimApp& app,
+                        CFTypeRef* value) {
+  using sim::AXAttribute;
+  World& w = World::current();
+  if (!element->node) {
+    switch (attribute) {
+      case AXAttribute::FocusedWindow:
+      case AXAttribute::MainWindow: {
+        int index = attribute == AXAttribute::FocusedWindow ? app.focusedWindow : app.mainWindow;
+        if (index < 0 || index >= static_cast<int>(app.windows.size())) return kAXErrorNoValue;
+        *value = CFValue::element(Child(element, app.windows[static_cast<std::size_t>(index)]));
+        return kAXErrorSuccess;
+      }
+      case AXAttribute::Windows: {
+        std::vector<CFTypeRef> values;
+        for (const auto& window : app.windows)
+          values.push_back(CFValue::element(Child(element, window)));
+        *value = CFValue::array(std::move(values));
+        return kAXErrorSuccess;
+      }
+      case AXAttribute::FunctionRowTopLevelElements: {
+        std::vector<CFTypeRef> values;
+        for (const auto& t : TopLevelElements(app))
+          values.push_back(CFValue::element(Child(element, t)));
+        *value = CFValue::array(std::move(values));
+        return kAXErrorSuccess;
+      }
+      case AXAttribute::Role:
+        *value = CFValue::string("AXApplication");
+        return kAXErrorSuccess;
+      case AXAttribute::Title:
+        *value = CFValue::string(app.name);
+        return kAXErrorSuccess;
+      case AXAttribute::Children: {
+        std::vector<CFTypeRef> values;
+        if (app.accessibilityChildren)
+          for (const auto& c : app.accessibilityChildren->children)
+            values.push_back(CFValue::element(Child(element, c)));
+        *value = CFValue::array(std::move(values));
+        return kAXErrorSuccess;
+      }
+      default:
+        return kAXErrorAttributeUnsupported;
+    }
+  }
+  // The system Dock opens an item's menu a while after it was asked for.
+  if (attribute == AXAttribute::Children && &app == w.dock.process.get())
+    w.dock.childrenRead(*element->node);
+  return ReadElement(element, attribute, value);
+}
+
+}  // namespace
+
 AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::string& name,
                                       CFTypeRef* value) {
   using sim::AXAttribute;
@@ -276,51 +337,10 @@ AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::
   AXError error;
   sim::SimApp* app = Ask(element, &error);
   if (!app) return error;
-  if (!element->node) {
-    switch (attribute) {
-      case AXAttribute::FocusedWindow:
-      case AXAttribute::MainWindow: {
-        int index = attribute == AXAttribute::FocusedWindow ? app->focusedWindow : app->mainWindow;
-        if (index < 0 || index >= static_cast<int>(app->windows.size())) return kAXErrorNoValue;
-        *value = CFValue::element(Child(element, app->windows[static_cast<std::size_t>(index)]));
-        return kAXErrorSuccess;
-      }
-      case AXAttribute::Windows: {
-        std::vector<CFTypeRef> values;
-        for (const auto& window : app->windows)
-          values.push_back(CFValue::element(Child(element, window)));
-        *value = CFValue::array(std::move(values));
-        return kAXErrorSuccess;
-      }
-      case AXAttribute::FunctionRowTopLevelElements: {
-        std::vector<CFTypeRef> values;
-        for (const auto& t : TopLevelElements(*app))
-          values.push_back(CFValue::element(Child(element, t)));
-        *value = CFValue::array(std::move(values));
-        return kAXErrorSuccess;
-      }
-      case AXAttribute::Role:
-        *value = CFValue::string("AXApplication");
-        return kAXErrorSuccess;
-      case AXAttribute::Title:
-        *value = CFValue::string(app->name);
-        return kAXErrorSuccess;
-      case AXAttribute::Children: {
-        std::vector<CFTypeRef> values;
-        if (app->accessibilityChildren)
-          for (const auto& c : app->accessibilityChildren->children)
-            values.push_back(CFValue::element(Child(element, c)));
-        *value = CFValue::array(std::move(values));
-        return kAXErrorSuccess;
-      }
-      default:
-        return kAXErrorAttributeUnsupported;
-    }
-  }
-  // The system Dock opens an item's menu a while after it was asked for.
-  if (attribute == AXAttribute::Children && app == w.dock.process.get())
-    w.dock.childrenRead(*element->node);
-  return ReadElement(element, attribute, value);
+  const AXError answered = AnswerAttribute(element, attribute, *app, value);
+  if (!app->failingRequests.empty() && app->failingRequests.contains(name))
+    return FailedRequest(*app, name);
+  return answered;
 }
 
 AXError AXUIElementCopyActionNames(const AXUIElementRef& element, CFTypeRef* names) {
@@ -334,6 +354,8 @@ AXError AXUIElementCopyActionNames(const AXUIElementRef& element, CFTypeRef* nam
     for (const auto& a : ActionsOf(*element))
       values.push_back(CFValue::string(a));
   *names = CFValue::array(std::move(values));
+  if (!app->failingRequests.empty() && app->failingRequests.contains("actionNames"))
+    return FailedRequest(*app, "actionNames");
   return kAXErrorSuccess;
 }
 

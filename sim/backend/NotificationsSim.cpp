@@ -12,6 +12,9 @@ namespace {
 
 class SimCenter : public NSNotificationCenter {
  public:
+  // `counts`, when given, keeps how many observers each notification has.
+  explicit SimCenter(std::map<std::string, int>* counts = nullptr) : counts_(counts) {}
+
   struct Observer {
     std::string name;
     NotificationBlock block;
@@ -21,6 +24,7 @@ class SimCenter : public NSNotificationCenter {
   ObserverToken addObserver(const std::string& name, NotificationBlock block) override {
     auto o = std::make_shared<Observer>(Observer{name, std::move(block), false});
     observers_.push_back(o);
+    if (counts_) ++(*counts_)[name];
     return o;
   }
 
@@ -29,6 +33,7 @@ class SimCenter : public NSNotificationCenter {
                            [&](const auto& o) { return o.get() == token.get(); });
     if (it == observers_.end()) return;
     (*it)->removed = true;
+    if (counts_ && --(*counts_)[(*it)->name] == 0) counts_->erase((*it)->name);
     observers_.erase(it);
   }
 
@@ -41,6 +46,7 @@ class SimCenter : public NSNotificationCenter {
 
  private:
   std::vector<std::shared_ptr<Observer>> observers_;
+  std::map<std::string, int>* counts_;
 };
 
 class SimDistributedCenter : public NSDistributedNotificationCenter {
@@ -77,14 +83,16 @@ class SimDistributedCenter : public NSDistributedNotificationCenter {
 }  // namespace
 
 NSNotificationCenter& NSNotificationCenter::defaultCenter() {
-  auto& center = World::current().program().notificationCenter;
-  if (!center) center = std::make_unique<SimCenter>();
+  auto& process = World::current().program();
+  auto& center = process.notificationCenter;
+  if (!center) center = std::make_unique<SimCenter>(&process.notificationObservers);
   return *center;
 }
 
 NSNotificationCenter& SimWorkspaceCenter() {
-  auto& center = World::current().program().workspaceCenter;
-  if (!center) center = std::make_unique<SimCenter>();
+  auto& process = World::current().program();
+  auto& center = process.workspaceCenter;
+  if (!center) center = std::make_unique<SimCenter>(&process.workspaceObservers);
   return *center;
 }
 

@@ -185,7 +185,10 @@ NSApplication& NSApplication::shared() {
 bool NSApplication::setActivationPolicy(NSApplicationActivationPolicy policy) {
   RequireMainThread("NSApplication.setActivationPolicy");
   policy_ = policy;
-  World::current().programApp->policy = policy;
+  World& w = World::current();
+  w.programApp->policy = policy;
+  static const char* const kNames[] = {"regular", "accessory", "prohibited"};
+  w.transcript.add(std::string("Mirelo's activation policy: ") + kNames[static_cast<int>(policy)]);
   return true;
 }
 

@@ -394,28 +394,13 @@ const AppSpec* WorldSpec::appNamed(const std::string& name) const {
 }
 
 AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
-  std::vector<std::string> keys = {"name",
-                                   "bundleID",
-                                   "bundlePath",
-                                   "executablePath",
-                                   "policy",
-                                   "unresponsive",
-                                   "answersAfter",
-                                   "bar",
-                                   "modalBar",
-                                   "trayItems",
-                                   "accessibilityChildren",
-                                   "windows",
-                                   "focusedWindow",
-                                   "mainWindow",
-                                   "ignoresHides",
-                                   "quitsAfter",
-                                   "asksToSave",
-                                   "icon",
-                                   "iconColor",
-                                   "presentAt",
-                                   "dismissAt",
-                                   "repeatEvery"};
+  std::vector<std::string> keys = {
+      "name",       "bundleID",      "bundlePath",   "executablePath",
+      "policy",     "unresponsive",  "answersAfter", "failingRequests",
+      "bar",        "modalBar",      "trayItems",    "accessibilityChildren",
+      "windows",    "focusedWindow", "mainWindow",   "ignoresHides",
+      "quitsAfter", "asksToSave",    "icon",         "iconColor",
+      "presentAt",  "dismissAt",     "repeatEvery"};
   if (running)
     for (const char* k : {"hidden", "frontmost", "modalPresented"})
       keys.push_back(k);
@@ -439,6 +424,9 @@ AppSpec ParseApp(const Node& n, const WorldSpec& world, bool running) {
   app.hidden = n.boolean("hidden", false);
   app.unresponsive = n.boolean("unresponsive", false);
   app.answersAfter = n.seconds("answersAfter", 0);
+  if (n.has("failingRequests"))
+    for (const auto& request : n["failingRequests"].strings())
+      app.failingRequests.insert(request);
   if (n.has("frontmost")) {
     entry.frontmostGiven = true;
     entry.frontmost = n["frontmost"].boolean();

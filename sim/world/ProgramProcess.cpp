@@ -68,6 +68,8 @@ void ProgramProcess::dropRegistrations() {
                      !goneMonitors.empty() || !goneDistributed.empty() || !goneRunning.empty();
     if (!any) break;
   }
+  notificationObservers.clear();
+  workspaceObservers.clear();
   windows.clear();
   statusItems.clear();
 }

@@ -107,6 +107,10 @@ class ProgramProcess {
   std::vector<NSStatusItem*> statusItems;
   std::vector<std::shared_ptr<DistributedObserver>> distributedObservers;
   std::vector<std::shared_ptr<RunningObserver>> runningObservers;
+  // How many observers of each notification its own notification center and its
+  // workspace's hold.
+  std::map<std::string, int> notificationObservers;
+  std::map<std::string, int> workspaceObservers;
   ProgramDefaults defaults;
   ProgramCursor cursor;
 

@@ -119,6 +119,12 @@ struct SimApp {
   // Seconds each accessibility request to it takes (0: the machine's cost); a request
   // whose timeout is shorter fails when the timeout runs out.
   double answersAfter = 0;
+  // Accessibility requests it answers with a failure (kAXErrorCannotComplete) in the
+  // usual time: attribute names, and "actionNames" for its elements' action names. What
+  // such a request leaves in its out-parameter is no answer: the simulated system leaves
+  // there what the request would have given, as a stale value would lie, so that a
+  // caller reading it after a failure acts on something the application never said.
+  std::set<std::string, std::less<>> failingRequests;
   // Its bar, shown while it is the frontmost application: one top-level element.
   ElementPtr bar;
   // A bar it presents system-modal over everything (full width), while presented.

@@ -40,6 +40,8 @@ std::string WorldWith(const std::string& world, const std::string& changes) {
 }
 
 int QuietProgram(int, char**) {
+  // An accessory application, as Mirelo is: no Dock icon of its own.
+  NSApplication::shared().setActivationPolicy(NSApplicationActivationPolicy::Accessory);
   return 0;
 }
 

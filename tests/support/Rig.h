@@ -52,8 +52,8 @@ extern const std::string kDemoApp;
 // (arrays included) is replaced, null removes a key.
 std::string WorldWith(const std::string& world, const std::string& changes);
 
-// A program that starts and does nothing more: its process is there to receive events
-// and notifications, for tests of the machine itself.
+// A program that starts as an accessory application and does nothing more: its process
+// is there to receive events and notifications, for tests of the machine itself.
 int QuietProgram(int argc, char** argv);
 
 struct RigOptions {
