@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "arbitration/BarApp.h"
 #include "platform/UserDefaults.h"
