@@ -250,7 +250,7 @@ TEST(DiagnosticCommands, ScriptedRunsPrintOnTheirTimetable) {
        R"({"until": 60, "steps": [{"at": 2, "activate": "Editor"}]})"},
       {"a drag from 100 to 400 and back",
        {"--drag", "100", "400", "--back"},
-       At({{1.3, "ready"}, {3.3, "dragging=1 surface=1"}, {3.5, "surface: 0, 0 button frames"}}),
+       At({{1.3, "ready"}, {3.3, "dragging=1 surface=1"}, {3.5, "surface: 0, 11 button frames"}}),
        4.5,
        [](const Outcome& r) {
          // Out in ten steps of 30 points, back in ten more: j = 11 is f = 0.9.
@@ -264,7 +264,7 @@ TEST(DiagnosticCommands, ScriptedRunsPrintOnTheirTimetable) {
        }},
       {"a drag from 100 to 400 without --back rests at 400",
        {"--drag", "100", "400"},
-       At({{1.3, "ready"}, {3.3, "dragging=1 surface=1"}, {3.5, "surface: 0, 0 button frames"}}),
+       At({{1.3, "ready"}, {3.3, "dragging=1 surface=1"}, {3.5, "surface: 0, 11 button frames"}}),
        4.5,
        [](const Outcome& r) {
          ExpectSamples(
@@ -283,7 +283,7 @@ TEST(DiagnosticCommands, ScriptedRunsPrintOnTheirTimetable) {
       {"a stream of 24 points for half a second",
        {"--scroll", "300", "24", "--stream", "0.5"},
        At({{1.3, "ready"},
-           {3.5, "surface: 0, 0 button frames"},
+           {3.5, "surface: 0, 11 button frames"},
            {3.5, "frontmost before: Demo, after: Demo"}}),
        4.5,
        [](const Outcome& r) { ExpectSamples(r.seen.wheel, Repeated(2.3, 1.0 / 60, 30, 24)); },
@@ -292,7 +292,7 @@ TEST(DiagnosticCommands, ScriptedRunsPrintOnTheirTimetable) {
       {"three notches of 24 points",
        {"--scroll", "300", "24", "--notches", "3"},
        At({{1.3, "ready"},
-           {3.5, "surface: 1, 0 button frames"},
+           {3.5, "surface: 1, 11 button frames"},
            {3.5, "frontmost before: Demo, after: Demo"}}),
        4.5,
        [](const Outcome& r) { ExpectSamples(r.seen.wheel, Repeated(2.3, 0.35, 3, 24)); },
