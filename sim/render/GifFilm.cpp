@@ -2,10 +2,13 @@
 #include "render/GifFilm.h"
 
 #include <cairo.h>
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <system_error>
@@ -204,9 +207,16 @@ GifFilm::~GifFilm() {
 
 bool GifFilm::open(const std::filesystem::path& path, std::string* error) {
   path_ = path;
+  // Made readable to all, as other outputs are (the library's own open makes it private).
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
   int code = 0;
-  gif_ = EGifOpenFileName(path.c_str(), false, &code);
+  gif_ = EGifOpenFileHandle(fd, &code);
   if (!gif_) {
+    ::close(fd);
     if (error) *error = GifErrorString(code) ? GifErrorString(code) : "cannot be written";
     return false;
   }
