@@ -303,6 +303,46 @@ void DrawBadge(cairo_t* cr, const CGRect& tile, const std::string& text) {
   DrawText(cr, text, TextStyle{12, 600, CGColor::white(1)}, badge);
 }
 
+// Draws a Dock icon, scaled once to the size it has on the screen and kept (the
+// Dock's icons live as long as the thread): each picture copies its pixels as they are.
+void DrawIcon(cairo_t* cr, const NSImage& image, const CGRect& r) {
+  double x = r.minX(), y = r.maxY(), w = r.width(), h = r.height();
+  cairo_user_to_device(cr, &x, &y);
+  cairo_user_to_device_distance(cr, &w, &h);
+  const int pw = static_cast<int>(std::lround(std::abs(w)));
+  const int ph = static_cast<int>(std::lround(std::abs(h)));
+  if (pw <= 0 || ph <= 0 || pw > 4096 || ph > 4096) return;
+  struct Scaled {
+    const NSImage* image;
+    int w, h;
+    cairo_surface_t* surface;
+  };
+  thread_local std::vector<Scaled> kept;
+  cairo_surface_t* surface = nullptr;
+  for (const auto& k : kept)
+    if (k.image == &image && k.w == pw && k.h == ph) surface = k.surface;
+  if (!surface) {
+    if (kept.size() >= 512) {
+      for (auto& k : kept)
+        cairo_surface_destroy(k.surface);
+      kept.clear();
+    }
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+    cairo_t* icon = cairo_create(surface);
+    cairo_translate(icon, 0, ph);
+    cairo_scale(icon, pw / r.width(), -ph / r.height());
+    cairo_translate(icon, -r.minX(), -r.minY());
+    render::DrawImage(icon, image, r, CGColor::white(1));
+    cairo_destroy(icon);
+    kept.push_back({&image, pw, ph, surface});
+  }
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, surface, std::round(x), std::round(y));  // its top left
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
 void DrawDock(cairo_t* cr, const ScreenScene& scene) {
   if (scene.dockTiles.empty()) return;
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -325,7 +365,7 @@ void DrawDock(cairo_t* cr, const ScreenScene& scene) {
         break;
       case ScreenDockTile::Kind::App:
       case ScreenDockTile::Kind::Trash:
-        if (t.icon) render::DrawImage(cr, *t.icon, f, CGColor::white(1));
+        if (t.icon) DrawIcon(cr, *t.icon, f);
         break;
     }
     if (t.running) {
@@ -495,7 +535,7 @@ using Words4 = std::uint32_t __attribute__((vector_size(16)));
 
 // An opaque ARGB32 surface's pixels as R, G, B, 255 bytes.
 std::shared_ptr<NSBitmapImageRep> OpaqueRgba(cairo_surface_t* surface, int width, int height) {
-  auto picture = std::make_shared<NSBitmapImageRep>(width, height, 4, true);
+  auto picture = render::FilledWholeBitmap(width, height, 4, true);
   const unsigned char* pixels = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   static_assert(std::endian::native == std::endian::little, "pixel words are BGRA in memory");
