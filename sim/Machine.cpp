@@ -112,6 +112,9 @@ void Machine::runUntil(double seconds) {
     kernel_->runUntil(until);
   } catch (const ProcessExit& exit) {
     exitedWith(exit.status);
+  } catch (const RunEndedInAlert& held) {
+    world_->transcript.add("the run ended while Mirelo waited in the alert “" + held.message + "”");
+    kernel_->stop();
   }
 }
 

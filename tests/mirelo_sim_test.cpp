@@ -96,6 +96,18 @@ TEST(ScenarioCommandOptions, AreParsed) {
          EXPECT_EQ(o.programArguments, (std::vector<std::string>{"--seed", "9", "--help"}));
        }},
       {{"--help"}, [](const SimOptions& o) { EXPECT_TRUE(o.help); }},
+      {{"--frames-every", "1", "--frames-of", "both", "--show-panels"},
+       [](const SimOptions& o) {
+         EXPECT_EQ(o.framesOf, sim::PictureOf::Both);
+         EXPECT_TRUE(o.showPanels);
+       }},
+      {{"--frames-of=screen", "--frames-every=2"},
+       [](const SimOptions& o) {
+         EXPECT_EQ(o.framesOf, sim::PictureOf::Screen);
+         EXPECT_FALSE(o.showPanels);
+       }},
+      {{"--frames-every", "2"},
+       [](const SimOptions& o) { EXPECT_EQ(o.framesOf, sim::PictureOf::Bar); }},
       // The latest time the virtual clock takes.
       {{"--until", "1e9", "--frames-every", "1000000000"},
        [](const SimOptions& o) {
@@ -133,6 +145,10 @@ TEST(ScenarioCommandOptions, MistakesAreExplained) {
        "\"2e9\""},
       {{"--seed", "-1"}, "--seed takes a whole number from 0 up, not \"-1\""},
       {{"--seed", "1.5"}, "--seed takes a whole number from 0 up, not \"1.5\""},
+      {{"--frames-every", "1", "--frames-of", "desk"},
+       "--frames-of takes bar, screen or both, not \"desk\""},
+      {{"--frames-of", "screen"},
+       "--frames-of says what the pictures of --frames-every show: give both"},
       {{"world.json"}, "unexpected argument \"world.json\" (Mirelo's arguments go after --)"},
   };
   for (const auto& [args, expected] : cases) {
@@ -154,8 +170,9 @@ TEST(ScenarioCommand, HelpListsEveryOption) {
   SimRun r = Sim({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  for (const char* option : {"--world FILE", "--script FILE", "--out DIR", "--home DIR",
-                             "--until SECONDS", "--seed N", "--frames-every SECONDS", "--help"})
+  for (const char* option :
+       {"--world FILE", "--script FILE", "--out DIR", "--home DIR", "--until SECONDS", "--seed N",
+        "--frames-every SECONDS", "--frames-of WHAT", "--show-panels", "--help"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -206,6 +223,17 @@ TEST(ScenarioCommand, TheDemoIsTheSameEveryRun) {
                           "right click: the menu open, the pointer off the bar", "back over Music",
                           "clicked: Music in front again", "a break: the music player's bar",
                           "highlight: Next", "press: the volume", "drag", "left"}));
+  // And of the screen: the pointer back on it above the bar, then Mirelo's menu open
+  // with the roles submenu beside it, dismissed after.
+  EXPECT_EQ(LinesWith(transcripts[0],
+                      "picture of the screen and the bar: left: the cursor back "
+                      "on the screen, the bar beneath it")
+                .size(),
+            1u);
+  EXPECT_EQ(LinesWith(transcripts[0], "picture of the screen: the status menu open").size(), 1u);
+  EXPECT_EQ(LinesWith(transcripts[0], "menu: left open, with “Touch Bar 上的程序” open").size(),
+            1u);
+  EXPECT_EQ(LinesWith(transcripts[0], "the menu was dismissed without a choice").size(), 1u);
   // On the Dock: clicks switch to Notes and back to Music; the right click where Notes
   // was asks the system Dock for Calendar's menu, as the wheel scrolled the row; none of
   // it is a touch on the bar. On the break, the music player's Next fires and its volume
@@ -231,8 +259,8 @@ TEST(ScenarioCommand, TheDemoIsTheSameEveryRun) {
 
   auto film = ReadPng(dir / "out1" / "filmstrip.png");
   ASSERT_TRUE(film);
-  EXPECT_EQ(film->pixelsWide(), 2170);
-  EXPECT_GE(film->pixelsHigh(), 12 * 60);
+  EXPECT_EQ(film->pixelsWide(), 2880);  // as wide as the screen's pictures
+  EXPECT_GE(film->pixelsHigh(), 12 * 60 + 1800 + 1940);
   EXPECT_EQ(ReadText(dir / "out1" / "Mirelo.log"),
             ReadText(fs::path(home) / "Library/Logs/Mirelo.log"));
   EXPECT_FALSE(ReadText(dir / "out1" / "Mirelo.log").empty());

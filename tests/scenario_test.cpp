@@ -1047,16 +1047,24 @@ TEST(ScenarioBuiltIn, TheTimerScenarioShowsTheCoverTheLiveSurfaceAndTheSleep) {
   ASSERT_EQ(film.size(), 6u);
   EXPECT_EQ(film[0].label, "cover with the pointer");
   EXPECT_EQ(film[2].label, "live surface");
-  EXPECT_EQ(film[3].label, "asleep");
+  EXPECT_EQ(film[3].label, "asleep: the notice on the screen above the dark bar");
   for (int i : {0, 1, 2, 4}) {
     const auto& picture = *film[i].picture;
     const CGColor beacon = picture.colorAt(1, 58);
     EXPECT_TRUE(beacon.green > 0.04 && beacon.green < 0.25 && beacon.red == 0) << film[i].label;
   }
+  // The sleeping bar, dark beneath the screen (2880 pixels wide, 1800 high, 48 between),
+  // and the notice on the screen: its dark box 102 points up, in the middle.
+  const auto& both = *film[3].picture;
+  ASSERT_EQ(both.pixelsWide(), 2880);
   bool dark = true;
   for (int x = 0; x < 2170; x += 7)
-    dark = dark && film[3].picture->colorAt(x, 30) == CGColor::black();
+    dark = dark && both.colorAt(355 + x, 1800 + 48 + 30) == CGColor::black();
   EXPECT_TRUE(dark);
+  const CGColor box = both.colorAt(1440, 1800 - 2 * 102 - 2);
+  const CGColor below = both.colorAt(1440, 1800 - 2 * 102 + 2);
+  EXPECT_LT(box.blue, 0.2);
+  EXPECT_GT(below.blue, 0.5);
   EXPECT_NE(film[5].picture->colorAt(1, 58), film[2].picture->colorAt(1, 58))
       << "no beacon once the pointer left";
 }

@@ -1,8 +1,8 @@
 # Installs what building, checking and running Mirelo's simulator needs from Debian's packages.
 # Sourced by tools/run, tools/test and .ci/run. Quiet and quick when everything is there.
 MIRELO_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev libpango1.0-dev libpng-dev nlohmann-json3-dev fonts-wqy-microhei clang-format
-  libtcmalloc-minimal4 lld libicu-dev"
+  libcairo2-dev libpango1.0-dev libpng-dev libgif-dev nlohmann-json3-dev fonts-wqy-microhei
+  clang-format libtcmalloc-minimal4 lld libicu-dev"
 
 mirelo_install_packages() {
   local missing=""

@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/Workspace.h"
 #include "render/Icons.h"
+#include "world/SimProcess.h"
 #include "world/World.h"
 
 using sim::SimApp;
@@ -230,15 +231,35 @@ NSModalResponse NSAlert::runModal() {
   auto titles = buttonTitles();
   std::size_t chosen = 0;
   auto& answers = w.program().alertAnswers;
+  std::string buttons;
+  for (const auto& t : titles)
+    buttons += (buttons.empty() ? "" : ", ") + ("“" + t + "”");
+  if (answers.empty() && w.program().holdsAlerts) {
+    // The alert stays on the screen and the program waits in it while the machine runs
+    // on, until a script answers it.
+    auto held = std::make_shared<sim::ProgramProcess::HeldAlert>();
+    held->message = messageText;
+    held->informative = informativeText;
+    held->buttons = titles;
+    w.program().heldAlerts.push_back(held);
+    w.transcript.add("alert “" + messageText + "” / “" + informativeText + "” [" + buttons +
+                     "] held open");
+    const bool answered =
+        w.kernel.runUntilDone(w.program().runLimit, [&] { return held->answer.has_value(); });
+    // Unanswered at the run's end, it is still on the screen.
+    if (!answered) throw sim::RunEndedInAlert{messageText};
+    std::erase(w.program().heldAlerts, held);
+    chosen = static_cast<std::size_t>(std::find(titles.begin(), titles.end(), *held->answer) -
+                                      titles.begin());
+    w.transcript.add("alert “" + messageText + "” answered “" + titles[chosen] + "”");
+    return NSAlertFirstButtonReturn + static_cast<NSModalResponse>(chosen);
+  }
   if (!answers.empty()) {
     std::string answer = answers.front();
     answers.pop_front();
     auto it = std::find(titles.begin(), titles.end(), answer);
     if (it != titles.end()) chosen = static_cast<std::size_t>(it - titles.begin());
   }
-  std::string buttons;
-  for (const auto& t : titles)
-    buttons += (buttons.empty() ? "" : ", ") + ("“" + t + "”");
   w.transcript.add("alert “" + messageText + "” / “" + informativeText + "” [" + buttons +
                    "] answered “" + titles[chosen] + "”");
   return NSAlertFirstButtonReturn + static_cast<NSModalResponse>(chosen);

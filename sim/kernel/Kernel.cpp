@@ -418,8 +418,13 @@ bool Kernel::idle() const {
 }
 
 void Kernel::runUntil(Nanos until) {
+  runUntilDone(until, nullptr);
+}
+
+bool Kernel::runUntilDone(Nanos until, const std::function<bool()>& done) {
   LoopScope scope(*this, {until, true});
   while (!stopped_) {
+    if (done && done()) return true;
     bool haveMain = !main_.empty() && main_.front().time <= until;
     bool haveBackground = !background_.empty() && background_.front().time <= until;
     if (!haveMain && !haveBackground) break;
@@ -433,7 +438,9 @@ void Kernel::runUntil(Nanos until) {
     runItem(item, time);
     if (takeMain && afterMainItem) afterMainItem();
   }
+  if (done && done()) return true;
   if (!stopped_) now_ = std::max(now_, until);
+  return false;
 }
 
 bool Kernel::runUntilIdle(Nanos limit) {

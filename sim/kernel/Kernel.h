@@ -99,6 +99,11 @@ class Kernel {
 
   // Runs everything due up to `until`, then sets the clock to `until`.
   void runUntil(Nanos until);
+  // Runs items one at a time, as runUntil does, until `done` says so (asked before each
+  // item) or nothing is due up to `until` (the clock then set to `until`); true when
+  // done. A main-thread item that waits for something the later items bring (a modal
+  // loop) runs them so.
+  bool runUntilDone(Nanos until, const std::function<bool()>& done);
   // Runs until nothing is pending or the clock would pass `limit`; true when idle.
   bool runUntilIdle(Nanos limit);
   // Ends the current run: the program has terminated. Pending work stays unrun.

@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "render/Draw.h"
+#include "render/Screen.h"
 
 namespace sim {
 
@@ -720,6 +721,11 @@ std::shared_ptr<const NSBitmapImageRep> BarPicture(const BarScene& scene) {
 
 std::shared_ptr<NSBitmapImageRep> DrawBarScene(const BarScene& scene) {
   return std::make_shared<NSBitmapImageRep>(*BarPicture(scene));
+}
+
+void DrawProgramWindow(cairo_t* cr, const NSWindow& window, double mediaTime) {
+  Pen pen{cr, nullptr};
+  WindowPainter{pen, mediaTime}.drawWindow(window);
 }
 
 }  // namespace sim

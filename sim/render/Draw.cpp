@@ -20,6 +20,10 @@ struct NSBitmapImageRepFilledWhole {
 
 namespace sim::render {
 
+std::shared_ptr<NSBitmapImageRep> FilledWholeBitmap(int w, int h, int samples, bool alpha) {
+  return NSBitmapImageRepFilledWhole::make(w, h, samples, alpha);
+}
+
 int ToByte(double v) {
   if (!(v > 0)) return 0;  // also NaN
   if (v >= 1) return 255;

@@ -38,6 +38,8 @@ void FillRoundedRect(cairo_t* cr, const CGRect& r, double radius, const CGColor&
 // A Cairo surface (ARGB32, premultiplied) with the pixels of a bitmap; rows from the top.
 // Null for an empty or unsupported bitmap. The caller destroys it.
 cairo_surface_t* SurfaceFromBitmap(const NSBitmapImageRep& bitmap);
+// A bitmap whose every byte the caller writes at once: its storage is not cleared.
+std::shared_ptr<NSBitmapImageRep> FilledWholeBitmap(int w, int h, int samples, bool alpha);
 // An RGBA bitmap (alpha last, not premultiplied) of an ARGB32 surface.
 std::shared_ptr<NSBitmapImageRep> BitmapFromSurface(cairo_surface_t* surface);
 

@@ -87,7 +87,7 @@ const char* BuiltInWorldText() {
 // scenarios/demo.json
 const char* BuiltInDemoText() {
   return R"json({
-  "description": "The pointer goes onto the bar, where the Dock comes up: a click on Notes switches to it, the wheel scrolls the row, a right click opens the system Dock's menu and leaves the bar. Back on the bar, a click on Music switches back, the coffee cup gives the bar to the music player, whose Next button is clicked and volume slider dragged, and the pointer leaves the bar.",
+  "description": "The pointer goes onto the bar, where the Dock comes up: a click on Notes switches to it, the wheel scrolls the row, a right click opens the system Dock's menu and leaves the bar. Back on the bar, a click on Music switches back, the coffee cup gives the bar to the music player, whose Next button is clicked and volume slider dragged, and the pointer leaves the bar; then Mirelo's menu is opened in the menu bar, its roles submenu beside it, and dismissed.",
   "until": 14,
   "steps": [
     {"at": 0.5, "note": "down to the bottom edge of the screen"},
@@ -125,7 +125,12 @@ const char* BuiltInDemoText() {
     {"at": 12.0, "picture": "drag"},
     {"at": 12.2, "release": "left"},
     {"at": 12.6, "move": [0, -100], "steps": 10, "over": 0.2},
-    {"at": 13.2, "picture": "left"}
+    {"at": 13.2, "picture": "left"},
+    {"at": 13.3, "picture": "left: the cursor back on the screen, the bar beneath it", "of": "both"},
+    {"at": 13.5, "note": "Mirelo's menu in the menu bar, with the submenu of the applications' roles open"},
+    {"at": 13.5, "openMenu": ["Touch Bar 上的程序"]},
+    {"at": 13.7, "picture": "the status menu open", "of": "screen"},
+    {"at": 13.9, "dismissMenu": true}
   ]
 }
 )json";

@@ -8,6 +8,7 @@
 #include "Machine.h"
 #include "kernel/Kernel.h"
 #include "render/Compositor.h"
+#include "render/GifFilm.h"
 #include "scenario/BuiltIn.h"
 #include "scenario/JsonReader.h"
 #include "scenario/ScriptFile.h"
@@ -87,6 +88,13 @@ std::string SimUsage() {
          "                          when Mirelo has arguments, until it exits, at most 3600 s)\n"
          "  --seed N                the random seed (default 1), the transcript's first line\n"
          "  --frames-every SECONDS  also take a picture of the bar every SECONDS\n"
+         "  --frames-of WHAT        what those pictures show: bar (default), screen, or both\n"
+         "                          (the screen with the bar beneath it)\n"
+         "  --show-panels           screen pictures outline Mirelo's windows and panels\n"
+         "                          (its capture panel is clear)\n"
+         "  --film FILE.gif         also write the run as an animated GIF\n"
+         "  --film-of WHAT          what the film shows: bar (default), screen, or both\n"
+         "  --film-rate N           frames a second of virtual time (default 30, at most 100)\n"
          "  --check                 check Mirelo's invariants after every step and its\n"
          "                          promises at the end; exit status 3 when one is broken\n"
          "  --soak-seed N           replay the soak's session N (a world and a script made\n"
@@ -110,6 +118,7 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args,
     if (error) *error = what;
     return std::nullopt;
   };
+  bool framesOfGiven = false, filmChoiceGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--") {
@@ -124,6 +133,10 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args,
       o.check = true;
       continue;
     }
+    if (a == "--show-panels") {
+      o.showPanels = true;
+      continue;
+    }
     if (a.rfind("--", 0) != 0)
       return fail("unexpected argument \"" + a + "\" (Mirelo's arguments go after --)");
     std::string name = a, value;
@@ -133,9 +146,9 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args,
       value = a.substr(eq + 1);
       hasValue = true;
     }
-    static const char* const kWithValue[] = {"--world",        "--script",   "--out",
-                                             "--home",         "--until",    "--seed",
-                                             "--frames-every", "--soak-seed"};
+    static const char* const kWithValue[] = {
+        "--world",        "--script",    "--out",       "--home", "--until",   "--seed",
+        "--frames-every", "--soak-seed", "--frames-of", "--film", "--film-of", "--film-rate"};
     bool known = false;
     for (const char* k : kWithValue)
       known = known || name == k;
@@ -164,12 +177,39 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args,
         o.seed = *seed;
       else
         o.soakSeed = *seed;
+    } else if (name == "--frames-of" || name == "--film-of") {
+      auto of = PictureOfNamed(value);
+      if (!of) return fail(name + " takes bar, screen or both, not \"" + value + "\"");
+      if (name == "--frames-of") {
+        o.framesOf = *of;
+        framesOfGiven = true;
+      } else {
+        o.filmOf = *of;
+        filmChoiceGiven = true;
+      }
+    } else if (name == "--film") {
+      if (std::filesystem::path(value).extension() != ".gif")
+        return fail("--film writes an animated GIF: give a file name ending in .gif, not \"" +
+                    value + "\"");
+      o.film = value;
+    } else if (name == "--film-rate") {
+      auto rate = PositiveSeconds(value);
+      if (!rate || *rate > 100)
+        return fail(
+            "--film-rate takes a number of frames a second greater than 0 and at most "
+            "100 (delays count hundredths of a second), not \"" +
+            value + "\"");
+      o.filmRate = *rate;
+      filmChoiceGiven = true;
     } else {
       std::string problem;
       o.framesEvery = OptionSeconds(name, value, &problem);
       if (!o.framesEvery) return fail(problem);
     }
   }
+  if (filmChoiceGiven && !o.film) return fail("--film-of and --film-rate go with --film");
+  if (framesOfGiven && !o.framesEvery)
+    return fail("--frames-of says what the pictures of --frames-every show: give both");
   if (o.soakSeed && (o.world || o.script || o.home))
     return fail("--soak-seed makes its own world, script and home");
   return o;
@@ -275,11 +315,40 @@ int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std
   machine.launch(options->programArguments);
   ScriptRun run{machine, w, {}};
   if (script) ScheduleScript(*script, run);
+  w.outlinesPanels = options->showPanels;
   if (framesEvery) {
     const double every = *framesEvery;
     const std::string label = "every " + Seconds(every) + " s";
+    const PictureOf of = options->framesOf;
     for (long k = 1; static_cast<double>(k) * every <= until + 1e-9; ++k)
-      machine.at(static_cast<double>(k) * every, [&w, label] { w.takeFilmFrame(label); });
+      machine.at(static_cast<double>(k) * every, [&w, label, of] { w.takeFilmFrame(label, of); });
+  }
+  // The film: a picture every 1/rate s of virtual time, each sample scheduling the next,
+  // encoded as it comes.
+  struct FilmSampler {
+    World& world;
+    Machine& machine;
+    GifFilm& film;
+    PictureOf of;
+    double rate, until;
+    void sample(long k) {
+      const double t = static_cast<double>(k) / rate;
+      if (auto p = world.pictureOf(of, 1)) film.add(t, *p);
+      const double next = static_cast<double>(k + 1) / rate;
+      if (next <= until + 1e-9) machine.at(next, [this, k] { sample(k + 1); });
+    }
+  };
+  GifFilm film;
+  FilmSampler sampler{w, machine, film, options->filmOf, options->filmRate, until};
+  if (options->film) {
+    std::filesystem::path filmPath = *options->film;
+    if (filmPath.has_parent_path()) std::filesystem::create_directories(filmPath.parent_path(), ec);
+    std::string problem;
+    if (!film.open(filmPath, &problem)) {
+      err << "mirelo-sim: cannot write " << filmPath.string() << ": " << problem << "\n";
+      return 1;
+    }
+    machine.at(0, [&sampler] { sampler.sample(0); });
   }
   machine.runUntil(until);
   std::optional<std::string> broken;
@@ -354,6 +423,15 @@ int RunMireloSim(ProgramEntry program, const std::vector<std::string>& args, std
     } else {
       written.push_back("filmstrip.png");
     }
+  }
+  if (options->film) {
+    if (!film.finish(until)) {
+      err << "mirelo-sim: cannot write " << *options->film
+          << (film.frameCount() == 0 ? " (nothing showed to film)" : "") << "\n";
+      return 1;
+    }
+    out << "film: " << film.frameCount() << " frames, " << film.width() << " x " << film.height()
+        << " pixels, in " << std::filesystem::absolute(*options->film).string() << "\n";
   }
   std::string list;
   for (const auto& f : written)

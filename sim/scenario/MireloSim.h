@@ -24,6 +24,11 @@ struct SimOptions {
   std::optional<double> until;                // --until SECONDS
   std::uint64_t seed = 1;                     // --seed N
   std::optional<double> framesEvery;          // --frames-every SECONDS
+  PictureOf framesOf = PictureOf::Bar;        // --frames-of bar|screen|both
+  bool showPanels = false;                    // --show-panels
+  std::optional<std::string> film;            // --film FILE.gif
+  PictureOf filmOf = PictureOf::Bar;          // --film-of bar|screen|both
+  double filmRate = 30;                       // --film-rate FRAMES-PER-SECOND
   bool check = false;                         // --check
   std::optional<std::uint64_t> soakSeed;      // --soak-seed N
   bool help = false;                          // --help

@@ -1,5 +1,7 @@
-// Script actions of menus and alerts: choosing an item of Mirelo's status menu, and
-// the choices and answers queued for the next menu it pops up and the next alert.
+// Script actions of menus and alerts: choosing an item of Mirelo's status menu, opening
+// it and leaving it open (with submenus) or dismissing it, the choices and answers
+// queued for the next menu it pops up and the next alert, and alerts held open until a
+// step answers them.
 #include "Machine.h"
 #include "scenario/ScriptActions.h"
 
@@ -13,6 +15,10 @@ struct MenuPath : Timed {
 
 struct Answer : Timed {
   std::string title;
+};
+
+struct Flag : Timed {
+  bool on = false;
 };
 
 MenuPath ReadPath(StepReader& r) {
@@ -44,6 +50,39 @@ std::vector<ScriptAction> MenuActions() {
           [](ScriptRun& run, const Answer& a, std::size_t) {
             run.world.queueAlertAnswer(a.title);
           }),
+      MakeAction(
+          "openMenu", {},
+          [](StepReader& r) {
+            MenuPath m;
+            m.titles = r.value().strings();  // [] opens the menu alone
+            return m;
+          },
+          [](ScriptRun& run, const MenuPath& m, std::size_t) {
+            run.world.openStatusMenu(m.titles);
+          }),
+      MakeAction(
+          "dismissMenu", {},
+          [](StepReader& r) {
+            if (!r.value().boolean()) r.value().fail("dismissMenu takes true");
+            return Timed{};
+          },
+          [](ScriptRun& run, const Timed&, std::size_t) { run.world.dismissMenu(); }),
+      MakeAction(
+          "holdAlerts", {},
+          [](StepReader& r) {
+            Flag f;
+            f.on = r.value().boolean();
+            return f;
+          },
+          [](ScriptRun& run, const Flag& f, std::size_t) { run.world.holdAlerts(f.on); }),
+      MakeAction(
+          "answerAlert", {},
+          [](StepReader& r) {
+            Answer a;
+            a.title = r.value().nonEmptyString();
+            return a;
+          },
+          [](ScriptRun& run, const Answer& a, std::size_t) { run.world.answerAlert(a.title); }),
   };
 }
 

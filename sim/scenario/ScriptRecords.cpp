@@ -1,5 +1,5 @@
-// Script actions that record: pictures of the bar for the film strip, and notes in
-// the transcript.
+// Script actions that record: pictures of the bar, the screen or both for the film strip, and notes
+// in the transcript.
 #include "Machine.h"
 #include "scenario/ScriptActions.h"
 
@@ -11,19 +11,27 @@ struct Text : Timed {
   std::string text;
 };
 
+struct Picture : Text {
+  PictureOf of = PictureOf::Bar;
+};
+
 }  // namespace
 
 std::vector<ScriptAction> RecordActions() {
   return {
       MakeAction(
-          "picture", {},
+          "picture", {"of"},
           [](StepReader& r) {
-            Text t;
-            t.text = r.value().string();
+            Picture p;
+            p.text = r.value().string();
+            if (r.step().has("of"))
+              p.of = *PictureOfNamed(r.step()["of"].oneOf({"bar", "screen", "both"}));
             r.state().pictures = true;
-            return t;
+            return p;
           },
-          [](ScriptRun& run, const Text& t, std::size_t) { run.world.takeFilmFrame(t.text); }),
+          [](ScriptRun& run, const Picture& p, std::size_t) {
+            run.world.takeFilmFrame(p.text, p.of);
+          }),
       MakeAction(
           "note", {},
           [](StepReader& r) {

@@ -1,5 +1,6 @@
 // The program's menus as the user meets them: the status menu opened from the menu
 // bar, pop-up menus, and alerts' answers, chosen as a script says.
+#include <algorithm>
 #include <cstdio>
 
 #include "world/World.h"
@@ -79,6 +80,9 @@ bool World::chooseMenuItem(NSMenu& menu, const std::vector<std::string>& path) {
 }
 
 bool World::chooseStatusMenuItem(const std::vector<std::string>& path) {
+  // A menu left open closes first: the choice is made in the menu opened afresh.
+  program().openMenu.reset();
+  program().openSubmenus.clear();
   const auto& items = program().statusItems;
   if (items.empty() || !items.front()->menu()) {
     transcript.add("menu: Mirelo has no status menu");
@@ -88,6 +92,8 @@ bool World::chooseStatusMenuItem(const std::vector<std::string>& path) {
 }
 
 bool World::popUpMenu(NSMenu& menu, CGPoint location) {
+  program().openMenu.reset();
+  program().openSubmenus.clear();
   char buf[96];
   std::snprintf(buf, sizeof buf, "Mirelo popped up a menu at (%.0f, %.0f)", location.x, location.y);
   transcript.add(buf);
@@ -109,6 +115,75 @@ void World::queueMenuChoice(std::vector<std::string> path) {
 
 void World::queueAlertAnswer(std::string title) {
   program().alertAnswers.push_back(std::move(title));
+}
+
+bool World::openStatusMenu(const std::vector<std::string>& submenus) {
+  ProgramProcess& p = program();
+  p.openMenu.reset();
+  p.openSubmenus.clear();
+  if (p.statusItems.empty() || !p.statusItems.front()->menu()) {
+    transcript.add("menu: Mirelo has no status menu");
+    return false;
+  }
+  auto menu = p.statusItems.front()->menu();
+  NSMenu* current = menu.get();
+  std::string trail;
+  for (std::size_t i = 0;; ++i) {
+    current->willOpen();
+    menuOpened(*current);
+    if (i == submenus.size()) break;
+    auto item = current->itemWithTitle(submenus[i]);
+    trail += (trail.empty() ? "" : " › ") + submenus[i];
+    if (!item || item->isHidden()) {
+      transcript.add("menu: no item “" + trail + "”; the menu closed");
+      return false;
+    }
+    if (!item->submenu()) {
+      transcript.add("menu: “" + trail + "” has no submenu; the menu closed");
+      return false;
+    }
+    current = item->submenu().get();
+  }
+  p.openMenu = std::move(menu);
+  p.openSubmenus = submenus;
+  transcript.add("menu: left open" +
+                 (trail.empty() ? std::string() : ", with “" + trail + "” open"));
+  return true;
+}
+
+bool World::dismissMenu() {
+  ProgramProcess& p = program();
+  if (!p.openMenu) {
+    transcript.add("menu: no menu is open to dismiss");
+    return false;
+  }
+  p.openMenu.reset();
+  p.openSubmenus.clear();
+  transcript.add("the menu was dismissed without a choice");
+  return true;
+}
+
+void World::holdAlerts(bool hold) {
+  program().holdsAlerts = hold;
+  transcript.add(hold ? "alerts are held open until answered"
+                      : "alerts are answered at once again");
+}
+
+bool World::answerAlert(const std::string& title) {
+  auto& held = program().heldAlerts;
+  // The front-most one still waiting (one answered stays until its program moves on).
+  for (auto it = held.rbegin(); it != held.rend(); ++it) {
+    auto& alert = **it;
+    if (alert.answer) continue;
+    if (std::find(alert.buttons.begin(), alert.buttons.end(), title) == alert.buttons.end()) {
+      transcript.add("alert “" + alert.message + "” has no button “" + title + "”");
+      return false;
+    }
+    alert.answer = title;
+    return true;
+  }
+  transcript.add("alert: no alert is open to answer “" + title + "”");
+  return false;
 }
 
 }  // namespace sim

@@ -64,7 +64,10 @@ void ProgramProcess::dropRegistrations() {
     auto goneRunning = std::exchange(runningObservers, {});
     menuChoices.clear();
     alertAnswers.clear();
-    const bool any = center || wsCenter || distributed || defaultsObject || ws ||
+    auto goneMenu = std::exchange(openMenu, nullptr);
+    openSubmenus.clear();
+    heldAlerts.clear();
+    const bool any = goneMenu || center || wsCenter || distributed || defaultsObject || ws ||
                      !goneMonitors.empty() || !goneDistributed.empty() || !goneRunning.empty();
     if (!any) break;
   }

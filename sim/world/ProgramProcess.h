@@ -118,6 +118,19 @@ class ProgramProcess {
   std::deque<std::vector<std::string>> menuChoices;  // title paths
   std::deque<std::string> alertAnswers;              // button titles
 
+  // ---- menus and alerts the user keeps open on the screen
+  // The status menu left open (none: closed), with the submenus open along it, by title.
+  std::shared_ptr<NSMenu> openMenu;
+  std::vector<std::string> openSubmenus;
+  // Alerts without a queued answer stay on the screen until a script answers them.
+  bool holdsAlerts = false;
+  struct HeldAlert {
+    std::string message, informative;
+    std::vector<std::string> buttons;
+    std::optional<std::string> answer;  // the button the user clicked
+  };
+  std::vector<std::shared_ptr<HeldAlert>> heldAlerts;  // on the screen, back to front
+
   // ---- the platform's objects of this process, made on first use by the backend
   std::unique_ptr<NSApplication> application;
   std::unique_ptr<NSUserDefaults> userDefaults;

@@ -894,11 +894,14 @@ std::shared_ptr<const NSBitmapImageRep> World::sharedPicture() const {
   return BarPicture(scene());
 }
 
-void World::takeFilmFrame(const std::string& label) {
-  auto p = picture();
+void World::takeFilmFrame(const std::string& label, PictureOf of) {
+  auto p = pictureOf(of);
   if (!p) return;
   film.push_back(FilmFrame{static_cast<double>(kernel.now()) / 1e9, label, p});
-  transcript.add("picture of the bar: " + label);
+  const char* what = of == PictureOf::Bar      ? "the bar"
+                     : of == PictureOf::Screen ? "the screen"
+                                               : "the screen and the bar";
+  transcript.add(std::string("picture of ") + what + ": " + label);
 }
 
 void World::note(const std::string& text) {

@@ -29,6 +29,7 @@
 #include "platform/TouchBar.h"
 #include "platform/Window.h"
 #include "render/Compositor.h"
+#include "render/Screen.h"
 #include "world/Elements.h"
 #include "world/ProgramProcess.h"
 #include "world/SystemDock.h"
@@ -155,6 +156,11 @@ struct SimApp {
   std::shared_ptr<NSRunningApplication> handle;
 };
 using SimAppPtr = std::shared_ptr<SimApp>;
+
+// What a picture shows: the bar, the screen, or the screen with the bar beneath it.
+enum class PictureOf { Bar, Screen, Both };
+// The names scripts and options give them ("bar", "screen", "both"); none for another.
+std::optional<PictureOf> PictureOfNamed(const std::string& name);
 
 // The Touch Bar's presentation mode (the system's setting "PresentationModeGlobal").
 enum class PresentationMode { AppWithControlStrip, App, FullControlStrip, FunctionKeys };
@@ -726,6 +732,19 @@ class World {
   // The user's answers for what the program asks next.
   void queueMenuChoice(std::vector<std::string> path);
   void queueAlertAnswer(std::string title);
+  // Opens the program's status menu and leaves it open (its delegate fills it; the
+  // transcript lists its items), with the submenus along a path of titles open beside
+  // it. False, with nothing left open, when an item on the path is missing or has no
+  // submenu. An open menu closes first.
+  bool openStatusMenu(const std::vector<std::string>& submenus);
+  // Closes the open menu without a choice; false when none is open.
+  bool dismissMenu();
+  // The program's next alerts without a queued answer stay on the screen, the program
+  // waiting in them, until answerAlert clicks one of their buttons.
+  void holdAlerts(bool hold);
+  // Clicks the button of that title in the front-most alert held open; false (with a
+  // transcript line) when no alert is open or it has no such button.
+  bool answerAlert(const std::string& title);
 
   // ---- processes
   std::vector<SimProcessPtr> processes;
@@ -786,8 +805,16 @@ class World {
   std::shared_ptr<NSBitmapImageRep> picture() const;
   // The same picture, possibly shared with the last one drawn (see BarPicture).
   std::shared_ptr<const NSBitmapImageRep> sharedPicture() const;
+  // What the built-in screen (the first) shows now, and its picture.
+  ScreenScene screenScene() const;
+  std::shared_ptr<NSBitmapImageRep> screenPicture(double pixelsPerPoint = kPixelsPerPoint) const;
+  // A picture of the bar, the screen, or both (none: the bar is asked for before it has
+  // appeared), at 2 pixels per point or 1 (the bar's picture then halved).
+  std::shared_ptr<NSBitmapImageRep> pictureOf(PictureOf of, double pixelsPerPoint = 2) const;
+  // Screen pictures outline the program's windows and panels, clear ones included.
+  bool outlinesPanels = false;
   std::vector<FilmFrame> film;
-  void takeFilmFrame(const std::string& label);
+  void takeFilmFrame(const std::string& label, PictureOf of = PictureOf::Bar);
   void note(const std::string& text);
 
  private:
