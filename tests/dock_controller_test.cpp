@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dock/bar/DockController.h"
 #include "platform/Events.h"
+#include "platform/TouchBar.h"
 #include "support/Rig.h"
 
 using testing_support::QuietProgram;
@@ -31,6 +33,19 @@ const std::string kWorld = R"({
   "installedApps": [{"name": "Music", "bundlePath": "/Applications/Music.app"}],
   "dock": {"pinned": ["Mail", "Music"]}
 })";
+
+// kWorld with `count` more applications installed and pinned in their place, "App 1" ...
+// "App N": a row wider than the bar.
+std::string WorldWithPinnedApps(int count) {
+  std::string installed, pinned;
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = "App " + std::to_string(i), comma = i > 1 ? ", " : "";
+    installed += comma + R"({"name": ")" + name + R"("})";
+    pinned += comma + "\"" + name + "\"";
+  }
+  return WorldWith(
+      kWorld, R"({"dock": {"pinned": [)" + pinned + R"(]}, "installedApps": [)" + installed + "]}");
+}
 
 class ControllerOnBar {
  public:
@@ -451,6 +466,75 @@ TEST(DockController, GesturesSwitchHideAndQuitApplications) {
   c.rig.runFor(2.5);
   EXPECT_EQ(c.hint(), "");
   EXPECT_TRUE(c.rig.world().appByName("Notes"));
+}
+
+// Stopped, or stepping aside, the Dock ends what a finger started on its row. A finger
+// resting on an icon holds nothing to a quit and taps nothing when it lifts, and once the
+// Dock is back a second finger is followed though the first still rests; a glide moves
+// the row no further.
+TEST(DockController, GoneFromTheBarTheRowForgetsItsFingerAndItsGlide) {
+  struct Way {
+    const char* name;
+    void (*away)(DockController&);
+    void (*back)(DockController&);
+  };
+  const Way ways[] = {
+      {"stopped", [](DockController& d) { d.stop(); }, [](DockController& d) { d.start(); }},
+      {"no longer wanted", [](DockController& d) { d.setWanted(false); },
+       [](DockController& d) { d.setWanted(true); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    {
+      SCOPED_TRACE("a finger on the row");
+      ControllerOnBar c;
+      c.show();
+      c.rig.runFor(0.5);
+      const double sketch = c.x("Sketch"), notes = c.x("Notes");
+      auto finger = [&](std::uint64_t id, std::int64_t activity, double x) {
+        c.rig.onMain([&] { c.rig.world().bar.touch(id, activity, x); }, 0.05);
+      };
+      finger(1, kDFRFingerDown, sketch);
+      ASSERT_TRUE(c.dock->row().press());
+      c.rig.onMain([&] { way.away(*c.dock); });
+      EXPECT_FALSE(c.onBar());
+      EXPECT_FALSE(c.dock->row().press());
+      // Held well past the hold's 2 s: no hold feedback, nothing quit.
+      c.rig.runFor(3);
+      EXPECT_EQ(c.hint(), "");
+      EXPECT_EQ(c.times("quit Sketch"), 0);
+      EXPECT_TRUE(c.rig.world().appByName("Sketch"));
+      c.rig.onMain([&] { way.back(*c.dock); });
+      ASSERT_TRUE(c.onBar());
+      finger(2, kDFRFingerDown, notes);
+      finger(2, kDFRFingerUp, notes);
+      c.rig.runFor(0.5);
+      EXPECT_TRUE(c.rig.transcriptHas("Notes is frontmost"));
+      finger(1, kDFRFingerUp, sketch);
+      c.rig.runFor(0.5);
+      EXPECT_FALSE(c.rig.transcriptHas("Sketch is frontmost"));
+      EXPECT_EQ(c.times("quit Sketch"), 0);
+    }
+    {
+      SCOPED_TRACE("a glide");
+      ControllerOnBar c(WorldWithPinnedApps(40));
+      c.show();
+      c.rig.runFor(0.5);
+      c.rig.step(R"({"flick": [800, 600]})", 0.001);
+      ASSERT_TRUE(c.dock->row().gliding());
+      c.rig.onMain([&] { way.away(*c.dock); });
+      EXPECT_FALSE(c.dock->row().gliding());
+      const double stoppedAt = c.dock->row().offset();
+      EXPECT_GT(stoppedAt, 100);
+      c.rig.runFor(1);
+      EXPECT_EQ(c.dock->row().offset(), stoppedAt);
+      // Back on the bar, the row shows where the glide was stopped.
+      c.rig.onMain([&] { way.back(*c.dock); });
+      c.rig.runFor(0.5);
+      EXPECT_TRUE(c.onBar());
+      EXPECT_EQ(c.dock->row().offset(), stoppedAt);
+    }
+  }
 }
 
 }  // namespace
