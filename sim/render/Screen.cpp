@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -303,8 +304,27 @@ void DrawBadge(cairo_t* cr, const CGRect& tile, const std::string& text) {
   DrawText(cr, text, TextStyle{12, 600, CGColor::white(1)}, badge);
 }
 
-// Draws a Dock icon, scaled once to the size it has on the screen and kept (the
-// Dock's icons live as long as the thread): each picture copies its pixels as they are.
+// Dock icons scaled to their size on the screen, kept while their bitmaps live: an entry
+// holds its bitmap weakly, so a bitmap that is gone (and another made at its address)
+// never finds it. The thread's surfaces are destroyed with it.
+struct ScaledIcons {
+  struct Scaled {
+    std::weak_ptr<NSBitmapImageRep> bitmap;
+    int w, h;
+    cairo_surface_t* surface;
+  };
+  std::vector<Scaled> kept;
+  ~ScaledIcons() { clear(); }
+  void clear() {
+    for (auto& k : kept)
+      cairo_surface_destroy(k.surface);
+    kept.clear();
+  }
+};
+
+// Draws a Dock icon, scaled once to the size it has on the screen and kept while its
+// bitmap lives: each picture copies its pixels as they are. An image without a bitmap
+// is drawn as it is.
 void DrawIcon(cairo_t* cr, const NSImage& image, const CGRect& r) {
   double x = r.minX(), y = r.maxY(), w = r.width(), h = r.height();
   cairo_user_to_device(cr, &x, &y);
@@ -312,21 +332,17 @@ void DrawIcon(cairo_t* cr, const NSImage& image, const CGRect& r) {
   const int pw = static_cast<int>(std::lround(std::abs(w)));
   const int ph = static_cast<int>(std::lround(std::abs(h)));
   if (pw <= 0 || ph <= 0 || pw > 4096 || ph > 4096) return;
-  struct Scaled {
-    const NSImage* image;
-    int w, h;
-    cairo_surface_t* surface;
-  };
-  thread_local std::vector<Scaled> kept;
+  const auto& bitmap = image.bitmap();
+  if (!bitmap) {
+    render::DrawImage(cr, image, r, CGColor::white(1));
+    return;
+  }
+  thread_local ScaledIcons icons;
   cairo_surface_t* surface = nullptr;
-  for (const auto& k : kept)
-    if (k.image == &image && k.w == pw && k.h == ph) surface = k.surface;
+  for (const auto& k : icons.kept)
+    if (k.w == pw && k.h == ph && k.bitmap.lock() == bitmap) surface = k.surface;
   if (!surface) {
-    if (kept.size() >= 512) {
-      for (auto& k : kept)
-        cairo_surface_destroy(k.surface);
-      kept.clear();
-    }
+    if (icons.kept.size() >= 512) icons.clear();
     surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
     cairo_t* icon = cairo_create(surface);
     cairo_translate(icon, 0, ph);
@@ -334,7 +350,7 @@ void DrawIcon(cairo_t* cr, const NSImage& image, const CGRect& r) {
     cairo_translate(icon, -r.minX(), -r.minY());
     render::DrawImage(icon, image, r, CGColor::white(1));
     cairo_destroy(icon);
-    kept.push_back({&image, pw, ph, surface});
+    icons.kept.push_back({bitmap, pw, ph, surface});
   }
   cairo_save(cr);
   cairo_identity_matrix(cr);
