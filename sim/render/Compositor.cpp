@@ -596,23 +596,6 @@ inline std::uint32_t Rgba(std::uint32_t p) {
 
 using Words4 = std::uint32_t __attribute__((vector_size(16)));
 
-// The picture's pixels, reused between pictures of the same size on a thread.
-struct Canvas {
-  int width = 0, height = 0;
-  cairo_surface_t* surface = nullptr;
-  ~Canvas() {
-    if (surface) cairo_surface_destroy(surface);
-  }
-  cairo_surface_t* get(int w, int h) {
-    if (!surface || w != width || h != height) {
-      if (surface) cairo_surface_destroy(surface);
-      surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-      width = w, height = h;
-    }
-    return surface;
-  }
-};
-
 // The scene's layers, back to front, in bar points (the pen's space is already set).
 void PaintLayers(Pen& pen, const BarScene& scene) {
   for (const auto& layer : scene.layers) {
@@ -650,7 +633,7 @@ std::shared_ptr<NSBitmapImageRep> Draw(const BarScene& scene, int width, int hei
   auto picture = std::make_shared<NSBitmapImageRep>(width, height, 4, true);
   if (width == 0 || height == 0) return picture;
 
-  thread_local Canvas canvas;
+  thread_local render::Canvas canvas;
   cairo_surface_t* surface = canvas.get(width, height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return picture;
   cairo_t* cr = cairo_create(surface);

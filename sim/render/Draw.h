@@ -99,4 +99,22 @@ std::optional<std::vector<std::uint8_t>> CapturePng(const NSBitmapImageRep& pict
 // the last picture taken.
 std::vector<std::uint8_t> KeepCapture(std::shared_ptr<const NSBitmapImageRep> picture);
 
+// A surface a thread draws its pictures on, kept between pictures of the same size
+// (the bar's compositor and the screen's renderer each keep one per thread).
+struct Canvas {
+  int width = 0, height = 0;
+  cairo_surface_t* surface = nullptr;
+  ~Canvas() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+  cairo_surface_t* get(int w, int h) {
+    if (!surface || w != width || h != height) {
+      if (surface) cairo_surface_destroy(surface);
+      surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+      width = w, height = h;
+    }
+    return surface;
+  }
+};
+
 }  // namespace sim::render

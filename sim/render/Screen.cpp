@@ -576,23 +576,6 @@ std::shared_ptr<NSBitmapImageRep> OpaqueRgba(cairo_surface_t* surface, int width
   return picture;
 }
 
-// The surface a thread draws its screens on, kept between pictures of the same size.
-struct ScreenCanvas {
-  int width = 0, height = 0;
-  cairo_surface_t* surface = nullptr;
-  ~ScreenCanvas() {
-    if (surface) cairo_surface_destroy(surface);
-  }
-  cairo_surface_t* get(int w, int h) {
-    if (!surface || w != width || h != height) {
-      if (surface) cairo_surface_destroy(surface);
-      surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-      width = w, height = h;
-    }
-    return surface;
-  }
-};
-
 }  // namespace
 
 CGRect StatusItemFrame(const ScreenScene& scene, std::size_t index) {
@@ -619,7 +602,7 @@ std::shared_ptr<NSBitmapImageRep> DrawScreenScene(const ScreenScene& scene, doub
   int height = std::isfinite(hp) ? static_cast<int>(std::clamp(std::lround(hp), 0L, 1L << 15)) : 0;
   if (width == 0 || height == 0) return std::make_shared<NSBitmapImageRep>(width, height, 4, true);
 
-  thread_local ScreenCanvas canvas;
+  thread_local render::Canvas canvas;
   cairo_surface_t* surface = canvas.get(width, height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
     return std::make_shared<NSBitmapImageRep>(width, height, 4, true);
